@@ -1,0 +1,17 @@
+// bonus.h - the bonus sequences: ball lift, jackpot mode with the roulette,
+// and the fever game.
+//
+// Each takes over slotState (game/slot.h) for many seconds and is stepped by
+// StepSlotMachine. The roulette ball has a step of its own, run before the
+// slot; the disc turn and the jackpot count-up run inside the drawing, at the
+// points where the scene draws the disc and the count.
+#pragma once
+
+void StepBonusSequence();   // slotState 7 to 19; called by StepSlotMachine
+void StepRouletteBall();    // one frame of the roulette ball
+void TurnRouletteDisc();    // drawing step: the disc turns, or stops under a settled ball
+void CountUpJackpot();      // drawing step during slot states 12 to 17
+
+int DiscPocketUnderBall();  // the pocket (0..15) at the ball's resting point, or -1 between pockets
+int RoulettePocketWin(int pocket);   // medals won, or kJackpotPocket
+constexpr int kJackpotPocket = -1;

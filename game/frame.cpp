@@ -1,0 +1,54 @@
+// frame.cpp - the order of the game's steps within a frame.
+#include "game/frame.h"
+
+#include "engine/core/time_random.h"
+#include "engine/sound/music.h"
+#include "engine/sound/sound.h"
+#include "game/bonus.h"
+#include "game/game_state.h"
+#include "game/keys.h"
+#include "game/slot.h"
+#include "game/sound_events.h"
+#include "game/table.h"
+
+const char* StartupMusic()
+{
+    if (gameState.slotClass == 14) return kMusicFever;
+    if (gameState.boardPosition == -2560) return kMusicJackpotMode;
+    return kMusicNormal;
+}
+
+void EnterPlay()
+{
+    ApplyStartupDefaults();
+    SetSoundVolume(20, gameWork.assets.sound[3]);
+    PlayBackgroundMusic(StartupMusic(), 3);
+    gameWork.music = StartupMusic();
+    gameWork.gamePhase = 1;
+}
+
+void StepPlayingFrame()
+{
+    StepTable();
+    StepRouletteBall();
+    StepSlotMachine();
+    SpawnPayoutMedals();
+    if (gameState.ballState == 0 && IsKeyPressed(kKeyF5)) gameState.ballState = 1;
+}
+
+void StepDrawnStates()
+{
+    TurnRouletteDisc();
+    LimitCredit();
+    if (gameWork.challengeImageShown == 1) {   // the trembling picture's offsets
+        RandomUpTo(20);
+        RandomUpTo(20);
+    }
+    if (gameState.slotState >= 12 && gameState.slotState <= 17) CountUpJackpot();
+}
+
+void EndPlayingFrame()
+{
+    RunTestKeys();
+    if (gameState.payoutQueue < 0) gameState.payoutQueue = 0;
+}

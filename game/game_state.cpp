@@ -1,0 +1,65 @@
+// game_state.cpp - the save file and the start-up defaults.
+#include "game/game_state.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/platform/system/plain_file.h"
+
+static_assert(std::endian::native == std::endian::little, "the save file is little-endian");
+
+GameState gameState;
+GameWork gameWork;
+
+namespace {
+constexpr const char* kSaveFile = "Savedata.dat";
+constexpr const char* kInitialSaveFile = "data\\Savedata2.dat";
+}  // namespace
+
+bool LoadGameStateFile(const char* path)
+{
+    std::memset(&gameState, 0, sizeof gameState);
+    if (ReadPlainFile(path, &gameState, sizeof gameState) >= 0) return true;
+    std::memset(&gameState, 0, sizeof gameState);
+    return false;
+}
+
+bool SaveGameStateFile(const char* path)
+{
+    if (WritePlainFileReplacing(path, &gameState, sizeof gameState) == 0) return true;
+    std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", ShiftJisToUtf8(path).c_str(), std::strerror(errno));
+    return false;
+}
+
+void LoadGameState()
+{
+    if (!LoadGameStateFile(kSaveFile)) LoadGameStateFile(kInitialSaveFile);
+}
+
+void SaveGameState()
+{
+    SaveGameStateFile(kSaveFile);
+}
+
+void ApplyStartupDefaults()
+{
+    if (gameState.credit <= 0) {
+        gameState.credit = 500;
+        gameState.lotteryRange = 400;
+    } else if (gameState.lotteryRange == 0) {
+        gameState.lotteryRange = 250;
+    }
+}
+
+void ResetGameWork()
+{
+    std::memset(&gameWork, 0, sizeof gameWork);
+    for (Handle& sound : gameWork.assets.sound) sound = kInvalidHandle;
+}
+
+void LimitCredit()
+{
+    if (gameState.credit > 99998) gameState.credit = 99999;
+}

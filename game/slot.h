@@ -1,0 +1,47 @@
+// slot.h - the three-reel slot machine, its payouts and the test keys.
+//
+// A medal caught by a pocket stocks a spin. StepSlotMachine turns a stocked
+// spin into a lottery draw, a result class with its reel targets, and a
+// presentation that animates the reels' stop; the result then pays medals,
+// feeds the jackpot pool, changes the lottery's odds, steps the board track or
+// starts a bonus sequence (game/bonus.h), which share slotState with the slot.
+#pragma once
+
+// slotState values.
+enum SlotState : int {
+    kSlotIdle = 0,
+    kSlotLottery = 1,
+    kSlotSpinUp = 2,
+    kSlotStopping = 3,
+    kSlotResult = 4,
+    kSlotPayingOut = 5,
+    kSlotBoardStep = 6,
+    kSlotPusherRetreat = 7,
+    kSlotLiftRising = 8,
+    kSlotBallRising = 10,
+    kSlotCameraToRoulette = 11,
+    kSlotBallWait = 12,
+    kSlotBallCue = 13,
+    kSlotRoulette = 14,
+    kSlotCameraBack = 16,
+    kSlotFinalBonus = 17,
+    kSlotJackpotPayout = 18,
+    kSlotFever = 19,
+};
+
+// slotPresentation values.
+enum SlotPresentation : int {
+    kPresentPlain = 0,
+    kPresentReach = 1,
+    kPresentRevival = 2,
+    kPresentLineShift = 3,
+    kPresentChallenge = 4,
+};
+
+void StepSlotMachine();     // one frame of the slot and of the bonus sequences
+void SpawnPayoutMedals();   // releases queued medals onto the stage, two per four frames
+void RunTestKeys();         // F1, F2, F3, F5 while T is held
+
+int SlotClassOfDraw(int draw);   // 0 .. 14, or -1 for a loss (draws of 160 and above)
+int ClassSymbol(int slotClass);  // the target symbol of a class
+float ReelMarkAngle(int symbol); // the reel angle at which that symbol faces the player

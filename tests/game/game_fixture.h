@@ -1,0 +1,103 @@
+// A fresh game for each test: all-zero record, fresh working values, a seeded
+// generator, a virtual clock and scripted keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/time_random.h"
+#include "engine/input/keyboard.h"
+#include "game/frame.h"
+#include "game/game_state.h"
+#include "game/keys.h"
+
+namespace test {
+
+inline uint8_t g_virtualKeys[kKeyCount];
+inline int32_t g_now;
+
+inline void ScriptSource(uint8_t vkState[kKeyCount])
+{
+    std::memcpy(vkState, g_virtualKeys, kKeyCount);
+}
+inline int32_t TestClock()
+{
+    return g_now;
+}
+
+// Windows virtual keys of the game's keys.
+enum Vk : int {
+    kVkEscape = 27,
+    kVkSpace = 32,
+    kVkLeft = 37,
+    kVkRight = 39,
+    kVkF1 = 112,
+    kVkF2 = 113,
+    kVkF3 = 114,
+    kVkF5 = 116,
+    kVkF12 = 123,
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    GameState& S = gameState;
+
+    void SetUp() override
+    {
+        std::memset(&gameState, 0, sizeof gameState);
+        ResetGameWork();
+        SeedRandom(12345);
+        std::memset(g_virtualKeys, 0, sizeof g_virtualKeys);
+        g_now = 1000;
+        SetMillisecondClock(TestClock);
+        SetVirtualKeySource(ScriptSource);
+        StartInput();
+    }
+    void TearDown() override
+    {
+        StopInput();
+        SetVirtualKeySource(nullptr);
+        SetMillisecondClock(nullptr);
+    }
+
+    void Hold(int vk) { g_virtualKeys[vk] = 0x80; }
+    void Release(int vk) { g_virtualKeys[vk] = 0; }
+    void ReleaseAll() { std::memset(g_virtualKeys, 0, sizeof g_virtualKeys); }
+
+    // Advances the clock one frame and refreshes the key counters.
+    void NextFrameKeys()
+    {
+        g_now += 50;
+        UpdateKeyHoldCounters();
+    }
+
+    // One whole playing frame, as the frame loop runs it.
+    void PlayFrame()
+    {
+        NextFrameKeys();
+        StepPlayingFrame();
+        StepDrawnStates();
+        EndPlayingFrame();
+    }
+
+    // A live medal in slot i.
+    void PutMedal(int i, int state, int level, float x, float y, float z, int isBall = 0)
+    {
+        S.medalState[i] = state;
+        S.medalLevel[i] = level;
+        S.medalX[i] = x;
+        S.medalY[i] = y;
+        S.medalZ[i] = z;
+        S.medalIsBall[i] = isBall;
+    }
+
+    int LiveMedals() const
+    {
+        int n = 0;
+        for (int i = 0; i < kMedalSlots; ++i) n += gameState.medalState[i] != 0;
+        return n;
+    }
+};
+
+}  // namespace test

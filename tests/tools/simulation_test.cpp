@@ -1,0 +1,153 @@
+// Tests of the headless simulator: its command line, its determinism, and a
+// long run that must reach every bonus sequence.
+#include "tools/sim/simulation.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "game/game_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Parse(std::vector<const char*> args, SimulationOptions& options, std::string& error)
+{
+    args.insert(args.begin(), "vaduvadoz-sim");
+    return ParseSimulationArguments(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(SimulationArgumentsTest, AcceptsTheScriptLanguage)
+{
+    SimulationOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--frames", "300", "--seed", "9", "--hold", "A@10-20", "--tap", "z/7", "--tap",
+                       "Space/2@5-9", "--aim", "sweep", "--credit", "99999", "--save", "-",
+                       "--space-when-asked", "--clock-start", "2000"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.frames, 300);
+    EXPECT_EQ(options.seed, 9u);
+    EXPECT_EQ(options.creditTopUp, 99999);
+    EXPECT_EQ(options.clockStart, 2000);
+    EXPECT_TRUE(options.savePath.empty());
+    EXPECT_TRUE(options.spaceWhenAsked);
+    EXPECT_EQ(options.aim, AimMode::Sweep);
+    ASSERT_EQ(options.keys.size(), 3u);
+    EXPECT_EQ(options.keys[0].virtualKey, 'A');
+    EXPECT_EQ(options.keys[0].first, 10);
+    EXPECT_EQ(options.keys[0].last, 20);
+    EXPECT_EQ(options.keys[1].virtualKey, 'Z');
+    EXPECT_EQ(options.keys[1].period, 7);
+    EXPECT_EQ(options.keys[2].virtualKey, 32);
+}
+
+TEST(SimulationArgumentsTest, RefusesWhatItCannotRun)
+{
+    const std::vector<std::vector<const char*>> bad = {
+        {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--seed", "-3"}, {"--credit", "100000"},
+        {"--hold", "Q7"}, {"--hold", "A@9-3"}, {"--tap", "Z"}, {"--tap", "Z/1"}, {"--aim", "up"},
+        {"--bogus"}, {"--clock-start", "99999999999"},
+    };
+    for (const auto& args : bad) {
+        SimulationOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(VirtualKeyFromName("f12"), 123);
+    EXPECT_EQ(VirtualKeyFromName("Left"), 37);
+    EXPECT_EQ(VirtualKeyFromName("F13"), -1);
+}
+
+class SimulationRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/vaduvadoz-sim-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    static std::vector<char> Bytes(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    fs::path old_;
+    fs::path dir_;
+};
+
+TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)
+{
+    SimulationOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--frames", "3000", "--hold", "S", "--aim", "sweep", "--seed", "5", "--save", "a.dat"},
+                      options, error));
+    EXPECT_TRUE(RunSimulation(options).saved);
+    options.savePath = "b.dat";
+    RunSimulation(options);
+    EXPECT_EQ(Bytes("a.dat"), Bytes("b.dat"));
+    EXPECT_EQ(Bytes("a.dat").size(), kGameStateSize);
+
+    // Resuming from the save continues the game.
+    options.loadPath = "a.dat";
+    options.savePath = "c.dat";
+    options.frames = 10;
+    options.keys.clear();
+    RunSimulation(options);
+    EXPECT_NE(Bytes("a.dat"), Bytes("c.dat"));
+    options.seed = 6;
+    options.savePath = "d.dat";
+    options.loadPath.clear();
+    options.frames = 3000;
+    RunSimulation(options);
+    EXPECT_NE(Bytes("a.dat"), Bytes("d.dat"));
+}
+
+TEST_F(SimulationRunTest, DroppingCostsCreditAndEscapeEndsTheRun)
+{
+    SimulationOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--frames", "100", "--tap", "Z/4", "--hold", "Escape@60-70", "--save", "-"}, options, error));
+    const SimulationResult result = RunSimulation(options);
+    EXPECT_TRUE(result.endedByKey);
+    EXPECT_EQ(result.framesRun, 60);
+    EXPECT_EQ(gameWork.stats.playerDrops, 15);
+    EXPECT_EQ(gameState.credit, 500 - 15);
+    EXPECT_NE(FormatSimulationReport(options, result).find("medals dropped 15"), std::string::npos);
+}
+
+TEST_F(SimulationRunTest, LongRunReachesEveryBonusSequence)
+{
+    SimulationOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--frames", "200000", "--credit", "99999", "--hold", "A", "--aim", "sweep",
+                       "--space-when-asked", "--save", "long.dat"},
+                      options, error));
+    const SimulationResult result = RunSimulation(options);
+    const GameStats& stats = gameWork.stats;
+    EXPECT_EQ(result.framesRun, 200000);
+    EXPECT_GE(stats.ballLifts, 1);
+    EXPECT_GE(stats.ballsWon, 1);
+    EXPECT_GE(stats.feverGames, 1);
+    EXPECT_GE(stats.jackpotModes, 1);
+    EXPECT_GE(stats.rouletteBalls, 1);
+    EXPECT_GE(stats.challengesWon + stats.challengesTimedOut, 1);
+    for (int p = 0; p < 5; ++p) EXPECT_GE(stats.spinsByPresentation[p], 1) << "presentation " << p;
+    const std::string report = FormatSimulationReport(options, result);
+    EXPECT_NE(report.find("jackpot modes"), std::string::npos);
+    std::printf("%s", report.c_str());
+}
+
+}  // namespace

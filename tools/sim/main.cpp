@@ -1,0 +1,25 @@
+// vaduvadoz-sim - runs the game's rules headless and reports what happened.
+#include <cstdio>
+#include <string>
+
+#include "tools/sim/simulation.h"
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(kSimulationUsage, stdout);
+            return 0;
+        }
+    }
+    SimulationOptions options;
+    std::string error;
+    if (!ParseSimulationArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "vaduvadoz-sim: %s\n%s", error.c_str(), kSimulationUsage);
+        return 2;
+    }
+    const SimulationResult result = RunSimulation(options);
+    std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
+    return (options.savePath.empty() || result.saved) ? 0 : 1;
+}

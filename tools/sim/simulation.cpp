@@ -1,0 +1,334 @@
+// simulation.cpp - runs the game logic frame by frame from a key script.
+//
+// The virtual clock reads clockStart + 50k during the k-th playing frame, so
+// the 5000 ms press challenge and the 3000 ms roulette wait last as many
+// frames as in real play. Keys reach the game the way real keys do: as a
+// virtual-key state read by the engine's keyboard and turned into key codes.
+#include "tools/sim/simulation.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/time_random.h"
+#include "engine/input/keyboard.h"
+#include "game/frame.h"
+#include "game/game_state.h"
+#include "game/keys.h"
+#include "game/slot.h"
+#include "game/table.h"
+
+const char* const kSimulationUsage =
+    "usage: vaduvadoz-sim [options]\n"
+    "  --load FILE         start from this save (default: a new game)\n"
+    "  --save FILE         write the resulting save here (default Savedata-sim.dat; '-' for none)\n"
+    "  --frames N          playing frames to run (default 72000, one hour of play)\n"
+    "  --seed N            random seed (default 1)\n"
+    "  --clock-start MS    virtual clock at the first frame (default 0)\n"
+    "  --credit N          top the credit up to N at the start and whenever it falls below 10\n"
+    "  --hold KEY[@A-B]    hold KEY (over frames A to B)\n"
+    "  --tap KEY/P[@A-B]   press KEY for one frame every P frames (P >= 2)\n"
+    "  --aim left|right|sweep   hold an arrow key, or sweep the aim across the table\n"
+    "  --space-when-asked  press Space in the press challenge and the fever multiplier\n"
+    "keys: A-Z, 0-9, Space, Left, Right, Up, Down, Escape, Return, F1-F12\n";
+
+namespace {
+
+struct SimulationClock {
+    int32_t start = 0;
+    int64_t frame = 0;
+};
+SimulationClock g_clock;
+uint8_t g_virtualKeys[kKeyCount];
+
+int32_t VirtualClock()
+{
+    return static_cast<int32_t>((static_cast<int64_t>(g_clock.start) + 50 * g_clock.frame) & 0x7FFFFFFF);
+}
+
+void ScriptKeySource(uint8_t vkState[kKeyCount])
+{
+    std::memcpy(vkState, g_virtualKeys, kKeyCount);
+}
+
+bool ParseInt64(const std::string& text, int64_t& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    value = parsed;
+    return true;
+}
+
+// "KEY", "KEY@A-B", "KEY/P", "KEY/P@A-B".
+bool ParseScriptedKey(const std::string& text, bool tapped, ScriptedKey& key, std::string& error)
+{
+    std::string body = text;
+    const size_t at = body.find('@');
+    if (at != std::string::npos) {
+        const std::string range = body.substr(at + 1);
+        body = body.substr(0, at);
+        const size_t dash = range.find('-');
+        if (dash == std::string::npos || !ParseInt64(range.substr(0, dash), key.first) ||
+            !ParseInt64(range.substr(dash + 1), key.last) || key.first < 0 || key.last < key.first) {
+            error = "bad frame range '" + range + "'";
+            return false;
+        }
+    }
+    if (tapped) {
+        const size_t slash = body.find('/');
+        int64_t period = 0;
+        if (slash == std::string::npos || !ParseInt64(body.substr(slash + 1), period) || period < 2 ||
+            period > 1000000) {
+            error = "a tap needs KEY/P with P from 2 to 1000000: '" + text + "'";
+            return false;
+        }
+        key.period = static_cast<int>(period);
+        body = body.substr(0, slash);
+    }
+    key.virtualKey = VirtualKeyFromName(body);
+    if (key.virtualKey < 0) {
+        error = "unknown key '" + body + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ScriptedKeyDown(const ScriptedKey& key, int64_t frame)
+{
+    if (frame < key.first || frame > key.last) return false;
+    return key.period == 0 || (frame - key.first) % key.period == 0;
+}
+
+// The virtual keys for playing frame k.
+void ScriptFrame(const SimulationOptions& options, int64_t frame)
+{
+    std::memset(g_virtualKeys, 0, sizeof g_virtualKeys);
+    for (const ScriptedKey& key : options.keys) {
+        if (ScriptedKeyDown(key, frame)) g_virtualKeys[key.virtualKey] = 0x80;
+    }
+    constexpr int kVkLeft = 37, kVkRight = 39, kVkSpace = 32;
+    switch (options.aim) {
+    case AimMode::Left: g_virtualKeys[kVkLeft] = 0x80; break;
+    case AimMode::Right: g_virtualKeys[kVkRight] = 0x80; break;
+    case AimMode::Sweep: g_virtualKeys[(frame / 36) % 2 == 0 ? kVkRight : kVkLeft] = 0x80; break;
+    case AimMode::None: break;
+    }
+    if (options.spaceWhenAsked && frame % 2 == 0) {
+        const GameState& s = gameState;
+        const bool challenge = s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge &&
+                               (s.slotStage == 3 || s.slotStage == -1);
+        const bool multiplier = s.slotState == kSlotFever && s.feverPhase == 8;
+        if (challenge || multiplier) g_virtualKeys[kVkSpace] = 0x80;
+    }
+}
+
+// Raises the credit to the top-up level at the start and whenever it has run low.
+void TopUpCredit(const SimulationOptions& options, int64_t frame, SimulationResult& result)
+{
+    if (options.creditTopUp <= 0) return;
+    if (frame > 0 && gameState.credit >= 10) return;
+    if (gameState.credit < options.creditTopUp) {
+        result.creditAdded += options.creditTopUp - gameState.credit;
+        gameState.credit = options.creditTopUp;
+    }
+}
+
+}  // namespace
+
+int VirtualKeyFromName(const std::string& name)
+{
+    std::string upper;
+    for (const char c : name) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (upper.size() == 1 && ((upper[0] >= 'A' && upper[0] <= 'Z') || (upper[0] >= '0' && upper[0] <= '9'))) {
+        return upper[0];
+    }
+    struct Named {
+        const char* name;
+        int vk;
+    };
+    static constexpr Named kNamed[] = {
+        {"SPACE", 32}, {"LEFT", 37}, {"UP", 38}, {"RIGHT", 39}, {"DOWN", 40},
+        {"ESCAPE", 27}, {"ESC", 27}, {"RETURN", 13}, {"ENTER", 13},
+    };
+    for (const Named& named : kNamed) {
+        if (upper == named.name) return named.vk;
+    }
+    if (upper.size() >= 2 && upper[0] == 'F') {
+        int64_t number = 0;
+        if (ParseInt64(upper.substr(1), number) && number >= 1 && number <= 12) {
+            return 111 + static_cast<int>(number);
+        }
+    }
+    return -1;
+}
+
+bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const std::string value = hasValue ? argv[i + 1] : "";
+        int64_t number = 0;
+        auto needValue = [&]() {
+            if (!hasValue) error = flag + " needs a value";
+            return hasValue;
+        };
+        if (flag == "--space-when-asked") {
+            options.spaceWhenAsked = true;
+            continue;
+        }
+        if (flag != "--load" && flag != "--save" && flag != "--frames" && flag != "--seed" &&
+            flag != "--clock-start" && flag != "--credit" && flag != "--hold" && flag != "--tap" &&
+            flag != "--aim") {
+            error = "unknown option '" + flag + "'";
+            return false;
+        }
+        if (!needValue()) return false;
+        ++i;
+        if (flag == "--load") {
+            options.loadPath = value;
+        } else if (flag == "--save") {
+            options.savePath = value == "-" ? "" : value;
+        } else if (flag == "--hold" || flag == "--tap") {
+            ScriptedKey key;
+            if (!ParseScriptedKey(value, flag == "--tap", key, error)) return false;
+            options.keys.push_back(key);
+        } else if (flag == "--aim") {
+            if (value == "left") options.aim = AimMode::Left;
+            else if (value == "right") options.aim = AimMode::Right;
+            else if (value == "sweep") options.aim = AimMode::Sweep;
+            else {
+                error = "--aim takes left, right or sweep";
+                return false;
+            }
+        } else {
+            if (!ParseInt64(value, number)) {
+                error = flag + " needs a whole number, not '" + value + "'";
+                return false;
+            }
+            if (flag == "--frames") {
+                if (number < 0) { error = "--frames must not be negative"; return false; }
+                options.frames = number;
+            } else if (flag == "--seed") {
+                if (number < 0 || number > UINT32_MAX) { error = "--seed takes 0 to 4294967295"; return false; }
+                options.seed = static_cast<uint32_t>(number);
+            } else if (flag == "--clock-start") {
+                if (number < 0 || number > INT32_MAX) { error = "--clock-start takes 0 to 2147483647"; return false; }
+                options.clockStart = static_cast<int32_t>(number);
+            } else {
+                if (number < 0 || number > 99999) { error = "--credit takes 0 to 99999"; return false; }
+                options.creditTopUp = static_cast<int32_t>(number);
+            }
+        }
+    }
+    return true;
+}
+
+SimulationResult RunSimulation(const SimulationOptions& options)
+{
+    SimulationResult result;
+    ResetGameWork();
+    std::memset(&gameState, 0, sizeof gameState);   // a new game
+    if (!options.loadPath.empty() && !LoadGameStateFile(options.loadPath.c_str())) {
+        std::fprintf(stderr, "vaduvadoz-sim: cannot open %s; starting a new game\n", options.loadPath.c_str());
+    }
+
+    g_clock.start = options.clockStart;
+    g_clock.frame = 0;
+    SetMillisecondClock(VirtualClock);
+    SeedRandom(options.seed);
+    std::memset(g_virtualKeys, 0, sizeof g_virtualKeys);
+    SetVirtualKeySource(ScriptKeySource);
+    StartInput();
+
+    EnterPlay();
+    for (int64_t frame = 0; frame < options.frames; ++frame) {
+        g_clock.frame = frame;
+        TopUpCredit(options, frame, result);
+        ScriptFrame(options, frame);
+        UpdateKeyHoldCounters();
+        if (gameWork.keyHoldCounters[kKeyEscape] != 0 || IsKeyPressed(kKeyF12)) {
+            result.endedByKey = true;
+            break;
+        }
+        StepPlayingFrame();
+        StepDrawnStates();
+        EndPlayingFrame();
+        result.framesRun = frame + 1;
+    }
+
+    StopInput();
+    SetVirtualKeySource(nullptr);
+    SetMillisecondClock(nullptr);
+    if (!options.savePath.empty()) result.saved = SaveGameStateFile(options.savePath.c_str());
+    return result;
+}
+
+std::string FormatSimulationReport(const SimulationOptions& options, const SimulationResult& result)
+{
+    const GameState& s = gameState;
+    const GameStats& st = gameWork.stats;
+    std::string out;
+    char line[512];
+    auto add = [&](const char* format, auto... args) {
+        std::snprintf(line, sizeof line, format, args...);
+        out += line;
+    };
+
+    add("frames %" PRId64 " (%.1f minutes of play)%s\n", result.framesRun, result.framesRun * 0.05 / 60,
+        result.endedByKey ? ", ended by key" : "");
+    add("credit %d   topped up %" PRId64 "   won %d   lost %d   (record counters)\n", s.credit,
+        result.creditAdded, s.wonCount, s.lostCount);
+    add("medals dropped %" PRId64 "   paid out onto the stage %" PRId64 "   caught by pockets %" PRId64
+        "   won %" PRId64 "   lost %" PRId64 "\n",
+        st.playerDrops, st.payoutMedals, st.pocketCatches, st.medalsWon, st.medalsLost);
+    const double rate = st.playerDrops > 0 ? 100.0 * static_cast<double>(st.medalsWon) / st.playerDrops : 0.0;
+    add("payout rate %.1f%% (medals won / medals dropped)\n", rate);
+
+    int64_t spins = 0;
+    for (const int64_t n : st.spinsByClass) spins += n;
+    add("spins %" PRId64 "   by class:", spins);
+    static const char* const kClassNames[16] = {
+        "lose", "0 jackpot feed", "1 pay 10", "2 pay 20+JP", "3 pay 30", "4 pay 40+JP", "5 pay 50",
+        "6 pay 60+JP", "7 seven 777", "8 pay 80+JP", "9 pay 90", "10 ball lift", "11 board step",
+        "12 big odds up", "13 odds shuffle", "14 fever"};
+    for (int k = 0; k < 16; ++k) {
+        if (k % 4 == 0) out += "\n   ";
+        add(" %-16s %6" PRId64, kClassNames[k], st.spinsByClass[k]);
+    }
+    out += "\n";
+    add("presentations: plain %" PRId64 "   reach %" PRId64 "   revival %" PRId64 "   line shift %" PRId64
+        "   press challenge %" PRId64 " (won %" PRId64 ", timed out %" PRId64 ")\n",
+        st.spinsByPresentation[0], st.spinsByPresentation[1], st.spinsByPresentation[2],
+        st.spinsByPresentation[3], st.spinsByPresentation[4], st.challengesWon, st.challengesTimedOut);
+    add("board steps %" PRId64 "   board position %d (square %d)\n", st.boardSteps, s.boardPosition,
+        -s.boardPosition / 256);
+    add("ball lifts %" PRId64 "   balls won %" PRId64 "   ball stock %d\n", st.ballLifts, st.ballsWon, s.ballStock);
+    add("jackpot modes %" PRId64 "   roulette balls %" PRId64 "   pools won %" PRId64 "   paid %" PRId64
+        "   jackpot pool now %d\n",
+        st.jackpotModes, st.rouletteBalls, st.jackpotPoolsWon, st.jackpotModePaid, s.jackpotPool);
+    add("fever games %" PRId64 "   paid %" PRId64 "\n", st.feverGames, st.feverPaid);
+
+    int onStage = 0, onTable = 0, balls = 0, other = 0;
+    for (int i = 0; i < kMedalSlots; ++i) {
+        const int state = s.medalState[i];
+        if (state == kMedalEmpty) continue;
+        if (s.medalIsBall[i] == 1) ++balls;
+        if (state == kMedalOnStage || state == kMedalDropping) ++onStage;
+        else if (state == kMedalBehindPusher || state == kMedalFrontArea) ++onTable;
+        else ++other;
+    }
+    add("on the table now: %d on the upper stage, %d on the table, %d moving between (%d balls)\n", onStage,
+        onTable, other, balls);
+    add("stock %d   payout queue %d   lottery range %d   slot state %d\n", s.stock, s.payoutQueue,
+        s.lotteryRange, s.slotState);
+    if (!options.savePath.empty()) {
+        add("save %s %s\n", result.saved ? "written to" : "NOT written to", options.savePath.c_str());
+    }
+    return out;
+}

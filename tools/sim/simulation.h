@@ -1,0 +1,49 @@
+// simulation.h - the headless game: the frame loop's game steps without a
+// window, drawing or pacing, on a virtual millisecond clock, driven by a key
+// script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A key the script presses: held over a range of frames, or tapped (down for
+// one frame) every `period` frames of that range.
+struct ScriptedKey {
+    int virtualKey = 0;
+    int period = 0;         // 0: held; otherwise tapped every period frames
+    int64_t first = 0;      // first frame of the range
+    int64_t last = INT64_MAX;
+};
+
+enum class AimMode { None, Left, Right, Sweep };
+
+struct SimulationOptions {
+    std::string loadPath;           // empty: a new game
+    std::string savePath = "Savedata-sim.dat";
+    int64_t frames = 72000;
+    uint32_t seed = 1;
+    int32_t clockStart = 0;
+    int32_t creditTopUp = 0;        // 0: none
+    std::vector<ScriptedKey> keys;
+    AimMode aim = AimMode::None;
+    bool spaceWhenAsked = false;
+};
+
+struct SimulationResult {
+    int64_t framesRun = 0;
+    int64_t creditAdded = 0;        // by top-ups
+    bool endedByKey = false;        // Escape held or F12 pressed
+    bool saved = false;
+};
+
+// Parses the command line; on error returns false with a message.
+bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptions& options,
+                              std::string& error);
+// Parses "A", "Space", "Left", "F5", ... into a Windows virtual-key code; -1 if unknown.
+int VirtualKeyFromName(const std::string& name);
+
+SimulationResult RunSimulation(const SimulationOptions& options);
+std::string FormatSimulationReport(const SimulationOptions& options, const SimulationResult& result);
+
+extern const char* const kSimulationUsage;
