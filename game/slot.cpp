@@ -196,9 +196,6 @@ void FinishAfter(int frames)
 void StopPlain()
 {
     switch (S.slotStage) {
-    case 0:
-        StopFirstReel(S.reelTarget[0]);
-        break;
     case 1:
         if (After(50) && ReelAt(1, S.reelTarget[1])) {
             PlayEffect(5);
@@ -227,12 +224,6 @@ void StopPlain()
 void StopReach()
 {
     switch (S.slotStage) {
-    case 0:
-        StopFirstReel(S.reelTarget[0]);
-        break;
-    case 1:
-        StopThirdReelForReach(S.reelTarget[2]);
-        break;
     case 2:
         if (After(50) && ReelAt(1, S.reelTarget[1])) {
             SetStage(3);
@@ -257,12 +248,6 @@ void StopReach()
 void StopRevival()
 {
     switch (S.slotStage) {
-    case 0:
-        StopFirstReel(S.reelTarget[0]);
-        break;
-    case 1:
-        StopThirdReelForReach(S.reelTarget[2]);
-        break;
     case 2:
         if (After(50) && ReelAt(1, WrapSymbol(S.reelTarget[1] + 1))) {
             SetStage(3);
@@ -295,12 +280,6 @@ void StopLineShift()
 {
     const int fake = S.slotAux;
     switch (S.slotStage) {
-    case 0:
-        StopFirstReel(fake);
-        break;
-    case 1:
-        StopThirdReelForReach(fake);
-        break;
     case 2:
         if (After(50) && ReelAt(1, fake)) {
             SetStage(3);
@@ -355,12 +334,6 @@ void EndChallenge(bool won)
 void StopChallenge()
 {
     switch (S.slotStage) {
-    case 0:
-        StopFirstReel(S.reelTarget[0]);
-        break;
-    case 1:
-        StopThirdReelForReach(S.reelTarget[2]);
-        break;
     case 2:
         if (After(50) && ReelAt(1, WrapSymbol(S.reelTarget[1] - 1))) {
             SetStage(-1);
@@ -402,7 +375,7 @@ void StopChallenge()
     }
 }
 
-void StepReelStop()
+void StopLaterStages()
 {
     switch (S.slotPresentation) {
     case kPresentPlain: StopPlain(); break;
@@ -411,6 +384,22 @@ void StepReelStop()
     case kPresentLineShift: StopLineShift(); break;
     case kPresentChallenge: StopChallenge(); break;
     default: break;
+    }
+}
+
+void StepReelStop()
+{
+    // Stages 0 and 1 are shared: reel 1 stops, then (but in the plain stop) reel 3
+    // stops and the middle reel is set up for its slow roll. The line shift
+    // stops them on its fake symbol first.
+    const bool lineShift = S.slotPresentation == kPresentLineShift;
+    const bool known = S.slotPresentation >= kPresentPlain && S.slotPresentation <= kPresentChallenge;
+    if (known && S.slotStage == 0) {
+        StopFirstReel(lineShift ? S.slotAux : S.reelTarget[0]);
+    } else if (known && S.slotStage == 1 && S.slotPresentation != kPresentPlain) {
+        StopThirdReelForReach(lineShift ? S.slotAux : S.reelTarget[2]);
+    } else {
+        StopLaterStages();
     }
     S.slotCounter += 1;
     S.slotTickCounter += 1;

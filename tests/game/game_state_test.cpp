@@ -1,9 +1,9 @@
 // Tests of the save file and the start-up defaults.
 #include "game/game_state.h"
 
+#include "tests/temp_folder.h"
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)
 {
@@ -45,25 +33,13 @@ std::vector<uint8_t> StateBytes()
 }
 
 // Each test runs in a folder of its own, the working directory of the game.
-class SaveFileTest : public ::testing::Test {
+class SaveFileTest : public test::TempFolderTest {
 protected:
     void SetUp() override
     {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/vaduvadoz-save-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        TempFolderTest::SetUp();
         std::memset(&gameState, 0xCD, sizeof gameState);
     }
-    void TearDown() override
-    {
-        fs::current_path(old_);
-        fs::permissions(dir_, fs::perms::owner_all);
-        fs::remove_all(dir_);
-    }
-    fs::path old_;
-    fs::path dir_;
 };
 
 TEST_F(SaveFileTest, SaveWritesTheRecordRawAndLoadReadsEveryByteBack)
@@ -71,7 +47,7 @@ TEST_F(SaveFileTest, SaveWritesTheRecordRawAndLoadReadsEveryByteBack)
     const std::vector<uint8_t> bytes = RandomBytes(kGameStateSize, 1);
     std::memcpy(&gameState, bytes.data(), bytes.size());
     SaveGameState();
-    EXPECT_EQ(ReadFile("Savedata.dat"), bytes);
+    EXPECT_EQ(ReadBytes("Savedata.dat"), bytes);
     EXPECT_FALSE(fs::exists("Savedata.dat.tmp"));
 
     std::memset(&gameState, 0, sizeof gameState);
@@ -90,7 +66,7 @@ TEST_F(SaveFileTest, FieldsSitAtTheirFileOffsets)
     gameState.reserved1[6] = -2;
     gameState.liftHeight = 20;
     SaveGameState();
-    const std::vector<uint8_t> file = ReadFile("Savedata.dat");
+    const std::vector<uint8_t> file = ReadBytes("Savedata.dat");
     ASSERT_EQ(file.size(), 28296u);
     auto i32 = [&](size_t offset) {
         int32_t v;
@@ -111,7 +87,7 @@ TEST_F(SaveFileTest, FieldsSitAtTheirFileOffsets)
 TEST_F(SaveFileTest, ShortFileFillsWhatItHasAndLeavesTheRestZero)
 {
     const std::vector<uint8_t> bytes = RandomBytes(100, 2);
-    WriteFile("Savedata.dat", bytes);
+    WriteBytes("Savedata.dat", bytes);
     LoadGameState();
     const std::vector<uint8_t> state = StateBytes();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), state.begin()));
@@ -121,7 +97,7 @@ TEST_F(SaveFileTest, ShortFileFillsWhatItHasAndLeavesTheRestZero)
 TEST_F(SaveFileTest, LongerFileIsReadOnlyForItsRecord)
 {
     std::vector<uint8_t> bytes = RandomBytes(kGameStateSize + 500, 3);
-    WriteFile("Savedata.dat", bytes);
+    WriteBytes("Savedata.dat", bytes);
     LoadGameState();
     bytes.resize(kGameStateSize);
     EXPECT_EQ(StateBytes(), bytes);
@@ -131,12 +107,12 @@ TEST_F(SaveFileTest, InitialCopyIsUsedOnlyWithoutASaveFile)
 {
     fs::create_directory("data");
     const std::vector<uint8_t> initial = RandomBytes(kGameStateSize, 4);
-    WriteFile("data/Savedata2.dat", initial);
+    WriteBytes("data/Savedata2.dat", initial);
     LoadGameState();
     EXPECT_EQ(StateBytes(), initial);
 
     const std::vector<uint8_t> saved = RandomBytes(kGameStateSize, 5);
-    WriteFile("Savedata.dat", saved);
+    WriteBytes("Savedata.dat", saved);
     LoadGameState();
     EXPECT_EQ(StateBytes(), saved);
 }
@@ -151,14 +127,14 @@ TEST_F(SaveFileTest, NoFileAtAllGivesAnAllZeroRecord)
 TEST_F(SaveFileTest, FailedSaveKeepsThePreviousFileAndSaysSo)
 {
     const std::vector<uint8_t> previous = RandomBytes(kGameStateSize, 6);
-    WriteFile("Savedata.dat", previous);
+    WriteBytes("Savedata.dat", previous);
     fs::create_directory("Savedata.dat.tmp");   // the temporary file cannot be made
     std::memset(&gameState, 0x11, sizeof gameState);
 
     testing::internal::CaptureStderr();
     SaveGameState();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ReadFile("Savedata.dat"), previous);
+    EXPECT_EQ(ReadBytes("Savedata.dat"), previous);
     EXPECT_NE(err.find("Savedata.dat"), std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 

@@ -3,17 +3,13 @@
 #include "tools/sim/simulation.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "game/game_state.h"
+#include "tests/temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool Parse(std::vector<const char*> args, SimulationOptions& options, std::string& error)
 {
@@ -64,29 +60,7 @@ TEST(SimulationArgumentsTest, RefusesWhatItCannotRun)
     EXPECT_EQ(VirtualKeyFromName("F13"), -1);
 }
 
-class SimulationRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/vaduvadoz-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
-    }
-    void TearDown() override
-    {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static std::vector<char> Bytes(const char* path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    fs::path old_;
-    fs::path dir_;
-};
+using SimulationRunTest = test::TempFolderTest;
 
 TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)
 {
@@ -97,8 +71,8 @@ TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)
     EXPECT_TRUE(RunSimulation(options).saved);
     options.savePath = "b.dat";
     RunSimulation(options);
-    EXPECT_EQ(Bytes("a.dat"), Bytes("b.dat"));
-    EXPECT_EQ(Bytes("a.dat").size(), kGameStateSize);
+    EXPECT_EQ(ReadBytes("a.dat"), ReadBytes("b.dat"));
+    EXPECT_EQ(ReadBytes("a.dat").size(), kGameStateSize);
 
     // Resuming from the save continues the game.
     options.loadPath = "a.dat";
@@ -106,13 +80,13 @@ TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)
     options.frames = 10;
     options.keys.clear();
     RunSimulation(options);
-    EXPECT_NE(Bytes("a.dat"), Bytes("c.dat"));
+    EXPECT_NE(ReadBytes("a.dat"), ReadBytes("c.dat"));
     options.seed = 6;
     options.savePath = "d.dat";
     options.loadPath.clear();
     options.frames = 3000;
     RunSimulation(options);
-    EXPECT_NE(Bytes("a.dat"), Bytes("d.dat"));
+    EXPECT_NE(ReadBytes("a.dat"), ReadBytes("d.dat"));
 }
 
 TEST_F(SimulationRunTest, DroppingCostsCreditAndEscapeEndsTheRun)
