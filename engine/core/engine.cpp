@@ -1,0 +1,277 @@
+// engine.cpp - start-up and shutdown orders, the message pump, the engine lock.
+//
+// Start-up: display-mode check, log, colour-depth check, system information,
+// the window (with the timer set-up and random seeding), input, sound,
+// graphics, then the default font, draw targets and 3D tables. Shutdown runs
+// the reverse order and ends with a dump of every tracked block still held.
+// A failed start leaves what was started running; the caller ends the process.
+//
+// The pump serves at most five window events per call while the window is
+// active and returns as soon as the queue is empty; while the window is
+// inactive it holds the caller, sleeping 1 ms a pass, until the window is
+// active again or the program must quit.
+#include "engine/core/engine.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/core/engine_life.h"
+#include "engine/core/handle.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/system_info.h"
+#include "engine/core/time_random.h"
+#include "engine/core/window.h"
+#include "engine/input/keyboard.h"
+#include "engine/platform/system/plain_file.h"
+#include "engine/platform/window/platform_window.h"
+
+namespace {
+
+// Recursive, first come first served: each waiter takes a ticket and the lock
+// goes to the tickets in order.
+struct EngineLockState {
+    std::mutex guard;
+    std::condition_variable released;
+    std::thread::id owner;
+    int depth = 0;
+    uint64_t nextTicket = 0;
+    uint64_t serving = 0;
+};
+
+EngineLockState& Lock()
+{
+    static EngineLockState lock;
+    return lock;
+}
+
+EngineLife g_life;
+
+class EngineLockGuard {
+public:
+    EngineLockGuard() { AcquireEngineLock(); }
+    ~EngineLockGuard() { ReleaseEngineLock(); }
+    EngineLockGuard(const EngineLockGuard&) = delete;
+    EngineLockGuard& operator=(const EngineLockGuard&) = delete;
+};
+
+// Start-up failure: in the log (unless the failing step wrote it already)
+// and, since the game keeps its log off, on stderr.
+int FailStart(const char* logText, const std::string& detail, bool logged = false)
+{
+    if (!logged) WriteLog(logText);
+    std::fprintf(stderr, "vaduvadoz: %s%s%s\n", ShiftJisToUtf8(logText).c_str(), detail.empty() ? "" : ": ",
+                 detail.c_str());
+    g_life.starting = false;
+    return -1;
+}
+
+// Full screen needs the requested size among the display's modes; without it
+// the engine starts in window mode.
+void CheckDisplayMode()
+{
+    if (IsWindowModeOn()) return;
+    int width, height, bits, rate;
+    GetScreenSettings(width, height, bits, rate);
+    for (int i = 0; i < PlatformDisplayModeCount(); ++i) {
+        PlatformDisplayMode mode{};
+        if (PlatformGetDisplayMode(i, mode) && mode.width == width && mode.height == height) return;
+    }
+    if (width == 320 && height == 240) return;   // emulated on a larger mode
+    ChangeWindowMode(1);
+}
+
+void RunShutdownSteps()
+{
+    g_life.ending = true;
+    StopInput();
+    WriteLog("入力関連の終了処理... 完了\n");
+    CloseMainWindow();
+    g_life.initialised = false;
+    int32_t start = GetNowMilliseconds();
+    while (PumpMessages() == 0 && !g_life.windowDestroyed && ElapsedMilliseconds(start) < 1000) {
+    }
+    PlatformVideoStop();
+    if (!g_life.startDirectory.empty() && chdir(g_life.startDirectory.c_str()) != 0) {
+        WriteLog("開始時のディレクトリに戻れませんでした\n");
+    }
+    DumpAllocations();
+    CloseLog();
+}
+
+}  // namespace
+
+EngineLife& GetEngineLife()
+{
+    return g_life;
+}
+
+void AcquireEngineLock()
+{
+    EngineLockState& lock = Lock();
+    std::unique_lock<std::mutex> guard(lock.guard);
+    const std::thread::id self = std::this_thread::get_id();
+    if (lock.depth > 0 && lock.owner == self) {
+        lock.depth += 1;
+        return;
+    }
+    const uint64_t ticket = lock.nextTicket++;
+    lock.released.wait(guard, [&] { return lock.depth == 0 && lock.serving == ticket; });
+    lock.serving += 1;
+    lock.owner = self;
+    lock.depth = 1;
+}
+
+void ReleaseEngineLock()
+{
+    EngineLockState& lock = Lock();
+    {
+        std::lock_guard<std::mutex> guard(lock.guard);
+        if (lock.depth == 0 || lock.owner != std::this_thread::get_id()) return;
+        lock.depth -= 1;
+        if (lock.depth > 0) return;
+        lock.owner = std::thread::id();
+    }
+    lock.released.notify_all();
+}
+
+bool IsEngineInitialized()
+{
+    return g_life.initialised;
+}
+
+int SetAlwaysRunFlag(int flag)
+{
+    g_life.alwaysRun = flag != 0;
+    return 0;
+}
+
+int InitializeEngine()
+{
+    EngineLockGuard lock;
+    if (g_life.initialised) return 0;
+    const bool alwaysRun = g_life.alwaysRun;
+    g_life = EngineLife{};
+    g_life.alwaysRun = alwaysRun;
+    g_life.starting = true;
+
+    std::string error;
+    const bool video = PlatformVideoStart(error);
+    if (video) CheckDisplayMode();
+
+    char directory[4096];
+    g_life.startDirectory = getcwd(directory, sizeof directory) ? directory : ".";
+    OpenLog(g_life.startDirectory);
+    if (!video) return FailStart("ディスプレイが見つかりません。ウインドウを作れません\n", error);
+
+    int width, height, bits, rate;
+    GetScreenSettings(width, height, bits, rate);
+    if ((GetDesktopColourBits() == 24 && IsWindowModeOn()) || bits == 24) {
+        return FailStart("DUvuvavは２４ビットカラーモードに対応していません\n", "");
+    }
+    WriteSystemInformation();
+
+    WriteLog("ウインドウ関係の初期化を開始します\n");
+    LogIndentUp();
+    WriteMemoryInformation();
+    SetupTimer();
+    PlatformEnableScreenSaver(false);
+    g_life.mainThread = std::this_thread::get_id();
+    const int windowResult = CreateMainWindow();
+    LogIndentDown();
+    if (windowResult == kSecondInstance) return FailStart("二重起動されています、ソフトを終了します\n", "", true);
+    if (windowResult != 0) return FailStart("ウインドウの作成に失敗しました\n", "", true);
+
+    WriteLog("DirectInput関係初期化処理\n");
+    LogIndentUp();
+    WriteLog("DirectInput を使用しません。\n");
+    const int inputResult = StartInput();
+    LogIndentDown();
+    if (inputResult != 0) return FailStart("キーボードデバイスの取得に失敗しました\n", "");
+
+    g_life.initialised = true;
+    g_life.starting = false;
+    return 0;
+}
+
+int ShutdownEngine()
+{
+    EngineLockGuard lock;
+    if (!g_life.initialised) return 0;
+    RunShutdownSteps();
+    return 0;
+}
+
+int PumpMessages()
+{
+    EngineLockGuard lock;
+    if (g_life.pumpBusy) return 0;
+    if (PlatformHasWindow() && std::this_thread::get_id() == g_life.mainThread) {
+        bool finished = false;
+        int counter = 0;
+        for (;;) {
+            const bool runsFree = g_life.windowActive || g_life.alwaysRun || g_life.closeRequested;
+            if (runsFree && (finished || g_life.quitRequested)) break;
+            finished = true;
+            if (!g_life.windowActive && !g_life.alwaysRun) PlatformSleepMilliseconds(1);
+            PlatformEvent event;
+            bool leave = false;
+            while (PlatformNextEvent(event)) {
+                if (g_life.quitRequested) {
+                    leave = true;
+                    break;
+                }
+                if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
+                HandleWindowEvent(event);
+                if (++counter == 5) {
+                    counter = 0;
+                    finished = true;
+                    break;
+                }
+                finished = false;
+            }
+            if (leave || g_life.quitRequested) break;
+        }
+    } else if (!PlatformHasWindow()) {
+        // Without a window the queue still carries the quit message of a window
+        // that is gone.
+        PlatformEvent event;
+        while (PlatformNextEvent(event)) {
+            if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
+        }
+    }
+    return g_life.quitRequested ? -1 : 0;
+}
+
+void WaitWhileInactive()
+{
+    if (g_life.painting || g_life.windowActive || (g_life.alwaysRun && IsWindowModeOn())) return;
+    if (!PlatformHasWindow()) return;
+    while (!g_life.windowActive) {
+        if (PumpMessages() == -1) break;
+    }
+}
+
+void FatalError(const char* message)
+{
+    WriteLog(message);
+    WriteLog("\n");
+    std::fprintf(stderr, "vaduvadoz: %s\n", ShiftJisToUtf8(message).c_str());
+    if (g_life.initialised) RunShutdownSteps();
+    std::exit(-1);
+}
+
+void FatalErrorFormat(const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    FatalError(buffer);
+}

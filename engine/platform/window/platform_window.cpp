@@ -1,0 +1,327 @@
+// platform_window.cpp - SDL2 window, events, display modes; the single
+// instance lock as an abstract Unix-domain socket.
+//
+// SDL windows have no frame of their own (the window manager adds it), so the
+// client area is the window's size. Key events are turned from SDL scancodes
+// into Windows virtual-key codes here, so everything above speaks the codes
+// of the key tables.
+#include "engine/platform/window/platform_window.h"
+
+#include <SDL.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+struct WindowPlatformState {
+    bool videoStarted = false;
+    SDL_Window* window = nullptr;
+    int instanceSocket = -1;
+    std::deque<PlatformEvent> posted;
+};
+
+WindowPlatformState g_platform;
+
+// SDL scancode -> Windows virtual key; 0 for keys the engine does not know.
+int VirtualKeyOf(SDL_Scancode code)
+{
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return 112 + (code - SDL_SCANCODE_F1);
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return 97 + (code - SDL_SCANCODE_KP_1);
+    struct Pair {
+        SDL_Scancode code;
+        int vk;
+    };
+    static constexpr Pair kKeys[] = {
+        {SDL_SCANCODE_0, '0'},           {SDL_SCANCODE_RETURN, 13},        {SDL_SCANCODE_ESCAPE, 27},
+        {SDL_SCANCODE_BACKSPACE, 8},     {SDL_SCANCODE_TAB, 9},            {SDL_SCANCODE_SPACE, 32},
+        {SDL_SCANCODE_MINUS, 189},       {SDL_SCANCODE_EQUALS, 187},       {SDL_SCANCODE_LEFTBRACKET, 219},
+        {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_BACKSLASH, 220},   {SDL_SCANCODE_SEMICOLON, 186},
+        {SDL_SCANCODE_APOSTROPHE, 222},  {SDL_SCANCODE_GRAVE, 192},        {SDL_SCANCODE_COMMA, 188},
+        {SDL_SCANCODE_PERIOD, 190},      {SDL_SCANCODE_SLASH, 191},        {SDL_SCANCODE_CAPSLOCK, 20},
+        {SDL_SCANCODE_SCROLLLOCK, 145},  {SDL_SCANCODE_PAUSE, 19},         {SDL_SCANCODE_INSERT, 45},
+        {SDL_SCANCODE_HOME, 36},         {SDL_SCANCODE_PAGEUP, 33},        {SDL_SCANCODE_DELETE, 46},
+        {SDL_SCANCODE_END, 35},          {SDL_SCANCODE_PAGEDOWN, 34},      {SDL_SCANCODE_RIGHT, 39},
+        {SDL_SCANCODE_LEFT, 37},         {SDL_SCANCODE_DOWN, 40},          {SDL_SCANCODE_UP, 38},
+        {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_KP_DIVIDE, 111},   {SDL_SCANCODE_KP_MULTIPLY, 106},
+        {SDL_SCANCODE_KP_MINUS, 109},    {SDL_SCANCODE_KP_PLUS, 107},      {SDL_SCANCODE_KP_ENTER, 13},
+        {SDL_SCANCODE_KP_0, 96},         {SDL_SCANCODE_KP_PERIOD, 110},    {SDL_SCANCODE_INTERNATIONAL1, 226},
+        {SDL_SCANCODE_LCTRL, 162},       {SDL_SCANCODE_LSHIFT, 160},       {SDL_SCANCODE_LALT, 164},
+        {SDL_SCANCODE_RCTRL, 163},       {SDL_SCANCODE_RSHIFT, 161},       {SDL_SCANCODE_RALT, 165},
+    };
+    for (const Pair& pair : kKeys) {
+        if (pair.code == code) return pair.vk;
+    }
+    return 0;
+}
+
+// Translates one SDL event; false for events the engine does not use.
+bool Translate(const SDL_Event& sdl, PlatformEvent& event)
+{
+    event = PlatformEvent{};
+    switch (sdl.type) {
+    case SDL_QUIT:
+        event.type = PlatformEventType::Close;
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (sdl.key.repeat) return false;
+        event.virtualKey = VirtualKeyOf(sdl.key.keysym.scancode);
+        if (event.virtualKey == 0) return false;
+        event.type = sdl.type == SDL_KEYDOWN ? PlatformEventType::KeyDown : PlatformEventType::KeyUp;
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (sdl.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: event.type = PlatformEventType::Close; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: event.type = PlatformEventType::Activate; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: event.type = PlatformEventType::Deactivate; return true;
+        case SDL_WINDOWEVENT_EXPOSED: event.type = PlatformEventType::Expose; return true;
+        case SDL_WINDOWEVENT_MOVED:
+            event.type = PlatformEventType::Moved;
+            event.x = sdl.window.data1;
+            event.y = sdl.window.data2;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            event.type = PlatformEventType::Resized;
+            event.x = sdl.window.data1;
+            event.y = sdl.window.data2;
+            return true;
+        default:
+            return false;
+        }
+    case SDL_DISPLAYEVENT:
+        event.type = PlatformEventType::DisplayChange;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool PlatformVideoStart(std::string& error)
+{
+    if (g_platform.videoStarted) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");   // the engine switches it itself
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    g_platform.videoStarted = true;
+    return true;
+}
+
+void PlatformVideoStop()
+{
+    PlatformDestroyWindow();
+    if (g_platform.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    g_platform.videoStarted = false;
+    g_platform.posted.clear();
+}
+
+static void ToDisplayMode(const SDL_DisplayMode& sdl, PlatformDisplayMode& mode)
+{
+    mode.width = sdl.w;
+    mode.height = sdl.h;
+    const int bytes = SDL_BYTESPERPIXEL(sdl.format);
+    mode.bitsPerPixel = bytes > 0 ? bytes * 8 : 32;
+    mode.refreshRate = sdl.refresh_rate;
+}
+
+bool PlatformDesktopMode(PlatformDisplayMode& mode)
+{
+    SDL_DisplayMode sdl{};
+    if (!g_platform.videoStarted || SDL_GetDesktopDisplayMode(0, &sdl) != 0) return false;
+    ToDisplayMode(sdl, mode);
+    return true;
+}
+
+int PlatformDisplayModeCount()
+{
+    if (!g_platform.videoStarted) return 0;
+    const int count = SDL_GetNumDisplayModes(0);
+    return count > 0 ? count : 0;
+}
+
+bool PlatformGetDisplayMode(int index, PlatformDisplayMode& mode)
+{
+    SDL_DisplayMode sdl{};
+    if (!g_platform.videoStarted || SDL_GetDisplayMode(0, index, &sdl) != 0) return false;
+    ToDisplayMode(sdl, mode);
+    return true;
+}
+
+bool PlatformAcquireInstance(const std::string& name)
+{
+    PlatformReleaseInstance();
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;   // no socket at all: nothing to compare with, let it run
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string key = "vaduvadoz-instance:" + name;
+    const size_t length = std::min(key.size(), sizeof address.sun_path - 2);
+    std::memcpy(address.sun_path + 1, key.data(), length);   // abstract name: sun_path[0] = 0
+    const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        close(fd);
+        return false;
+    }
+    g_platform.instanceSocket = fd;
+    return true;
+}
+
+void PlatformReleaseInstance()
+{
+    if (g_platform.instanceSocket >= 0) close(g_platform.instanceSocket);
+    g_platform.instanceSocket = -1;
+}
+
+bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int height, bool fullScreen,
+                          std::string& error)
+{
+    if (!g_platform.videoStarted) {
+        error = "the video system is not started";
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
+    g_platform.window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    if (!g_platform.window) {
+        // Some drivers have no OpenGL; the window itself may still be made.
+        g_platform.window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags & ~SDL_WINDOW_OPENGL);
+    }
+    if (!g_platform.window) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void PlatformDestroyWindow()
+{
+    if (g_platform.window) SDL_DestroyWindow(g_platform.window);
+    g_platform.window = nullptr;
+}
+
+bool PlatformHasWindow()
+{
+    return g_platform.window != nullptr;
+}
+
+void* PlatformNativeWindow()
+{
+    return g_platform.window;
+}
+
+void PlatformSetWindowTitle(const std::string& title)
+{
+    if (g_platform.window) SDL_SetWindowTitle(g_platform.window, title.c_str());
+}
+
+void PlatformSetWindowIcon(const uint32_t* argb, int width, int height)
+{
+    if (!g_platform.window || !argb) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(g_platform.window, surface);
+    SDL_FreeSurface(surface);
+}
+
+void PlatformSetWindowGeometry(int x, int y, int width, int height)
+{
+    if (!g_platform.window) return;
+    SDL_SetWindowSize(g_platform.window, width, height);
+    SDL_SetWindowPosition(g_platform.window, x, y);
+}
+
+void PlatformGetClientSize(int& width, int& height)
+{
+    width = height = 0;
+    if (g_platform.window) SDL_GetWindowSize(g_platform.window, &width, &height);
+}
+
+void PlatformGetWindowPosition(int& x, int& y)
+{
+    x = y = 0;
+    if (g_platform.window) SDL_GetWindowPosition(g_platform.window, &x, &y);
+}
+
+bool PlatformSetFullScreen(bool fullScreen)
+{
+    if (!g_platform.window) return false;
+    return SDL_SetWindowFullscreen(g_platform.window, fullScreen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+}
+
+void PlatformShowWindow()
+{
+    if (g_platform.window) SDL_ShowWindow(g_platform.window);
+}
+
+void PlatformRaiseWindow()
+{
+    if (g_platform.window) SDL_RaiseWindow(g_platform.window);
+}
+
+void PlatformShowCursor(bool show)
+{
+    if (g_platform.videoStarted) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void PlatformEnableScreenSaver(bool enable)
+{
+    if (!g_platform.videoStarted) return;
+    if (enable) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+void PlatformEnableTextInput(bool enable)
+{
+    if (!g_platform.videoStarted) return;
+    if (enable) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+bool PlatformNextEvent(PlatformEvent& event)
+{
+    if (!g_platform.posted.empty()) {
+        event = g_platform.posted.front();
+        g_platform.posted.pop_front();
+        return true;
+    }
+    if (!g_platform.videoStarted) return false;
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl)) {
+        if (Translate(sdl, event)) return true;
+    }
+    return false;
+}
+
+void PlatformPostEvent(const PlatformEvent& event)
+{
+    g_platform.posted.push_back(event);
+}
+
+void PlatformClearPostedEvents()
+{
+    g_platform.posted.clear();
+}
+
+void PlatformSleepMilliseconds(int ms)
+{
+    SDL_Delay(static_cast<Uint32>(ms < 0 ? 0 : ms));
+}
