@@ -7,6 +7,8 @@
 // mutex guards the list, the totals and the id counter.
 #include "engine/core/memory.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +63,12 @@ void FillHeader(AllocationHeader* header, size_t size, const char* name, int lin
 void WriteRecordLine(const AllocationHeader* header)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(header) + kHeaderSize;
-    const int shown = header->size < 16 ? (header->size > 0 ? header->size : 0) : 16;
+    // A damaged header may claim any size: show no more than both the size and
+    // its copy allow.
+    int32_t copiedSize;
+    std::memcpy(&copiedSize, header->copy + offsetof(AllocationHeader, size), sizeof copiedSize);
+    const int32_t size = std::min(header->size, copiedSize);
+    const int shown = size < 16 ? (size > 0 ? size : 0) : 16;
     char text[17] = {};
     char hex[16 * 3 + 1] = {};
     for (int i = 0; i < shown; ++i) {

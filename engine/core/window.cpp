@@ -140,6 +140,26 @@ void DestroyWindowNow()
     OnDestroy();
 }
 
+// A desktop the window can no longer follow (a depth of 24 or 8 bits, or a
+// smaller screen) closes the program in order.
+void OnDisplayChange()
+{
+    EngineLife& life = GetEngineLife();
+    WindowState& state = W().state;
+    PlatformDisplayMode now{};
+    if (!W().settings.windowMode || state.modeChanging || !PlatformDesktopMode(now)) return;
+    const bool changed = now.width != state.desktopWidth || now.height != state.desktopHeight ||
+                         now.bitsPerPixel != state.desktopBits;
+    const bool unusable = now.bitsPerPixel == 24 || now.bitsPerPixel == 8 || now.width < state.desktopWidth ||
+                          now.height < state.desktopHeight;
+    if (changed && unusable && !life.closeRequested) {
+        WriteLog("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
+        WriteLog("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
+        life.closeRequested = true;
+        PlatformPostEvent(PlatformEvent{PlatformEventType::Close, 0, 0, 0});
+    }
+}
+
 }  // namespace
 
 // ---- Settings -----------------------------------------------------------------
@@ -365,8 +385,10 @@ void HandleWindowEvent(const PlatformEvent& event)
     case PlatformEventType::Resized:
         FitWindow();
         break;
-    case PlatformEventType::Moved:
     case PlatformEventType::DisplayChange:
+        OnDisplayChange();
+        break;
+    case PlatformEventType::Moved:
         break;
     case PlatformEventType::KeyDown:
     case PlatformEventType::KeyUp:
