@@ -27,6 +27,8 @@
 #include "engine/core/system_info.h"
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
+#include "engine/graphics/frame.h"
+#include "engine/graphics/graphics_device.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/system/plain_file.h"
 #include "engine/platform/window/platform_window.h"
@@ -71,6 +73,20 @@ int FailStart(const char* logText, const std::string& detail, bool logged = fals
     return -1;
 }
 
+// The window shows the last frame again when it is uncovered (window mode,
+// drawing to the back buffer), without waiting for the vertical blank.
+void RepaintWindow()
+{
+    if (!IsWindowModeOn() || GetDrawTarget() != -2) return;
+    GraphicsDevice& graphics = Graphics();
+    const bool noVsync = graphics.noVsync;
+    SetWaitVSyncFlag(0);
+    g_life.painting = true;
+    PresentFrame();
+    g_life.painting = false;
+    SetWaitVSyncFlag(noVsync ? 0 : 1);
+}
+
 // Full screen needs the requested size among the display's modes; without it
 // the engine starts in window mode.
 void CheckDisplayMode()
@@ -89,6 +105,8 @@ void CheckDisplayMode()
 void RunShutdownSteps()
 {
     g_life.ending = true;
+    SetWindowRepaintHandler(nullptr);
+    TerminateGraphics();
     StopInput();
     WriteLog("入力関連の終了処理... 完了\n");
     CloseMainWindow();
@@ -194,7 +212,15 @@ int InitializeEngine()
     LogIndentDown();
     if (inputResult != 0) return FailStart("キーボードデバイスの取得に失敗しました\n", "");
 
+    WriteLog("グラフィックス関係の初期化を開始します\n");
+    LogIndentUp();
+    const int graphicsResult = InitializeGraphics();
+    LogIndentDown();
+    if (graphicsResult != 0) return FailStart("グラフィックスデバイスを作成できませんでした\n", "", true);
+    SetWindowRepaintHandler(RepaintWindow);
+
     g_life.initialised = true;
+    SelectDrawTarget(-4);
     g_life.starting = false;
     return 0;
 }
@@ -245,6 +271,7 @@ int PumpMessages()
             if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
         }
     }
+    ServiceFrontScreen();
     return g_life.quitRequested ? -1 : 0;
 }
 

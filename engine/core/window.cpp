@@ -16,6 +16,7 @@
 #include "engine/core/engine_life.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
+#include "engine/graphics/graphics_device.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/system/plain_file.h"
 
@@ -164,17 +165,33 @@ void OnDisplayChange()
 
 // ---- Settings -----------------------------------------------------------------
 
-int SetScreenMode(int width, int height, int colourBits, int refreshRate)
+void StoreScreenMode(int width, int height, int colourBits, int refreshRate)
 {
-    if (width <= 0 || height <= 0) return -1;
-    if (colourBits != 8 && colourBits != 16 && colourBits != 32) return -1;
     WindowSettings& s = W().settings;
     s.width = width;
     s.height = height;
     s.colourBits = colourBits;
     s.refreshRate = refreshRate;
+}
+
+int SetScreenMode(int width, int height, int colourBits, int refreshRate)
+{
+    if (width <= 0 || height <= 0) return -1;
+    if (colourBits != 8 && colourBits != 16 && colourBits != 32) return -1;
+    const EngineLife& life = GetEngineLife();
+    if (!life.initialised && !life.starting) {
+        StoreScreenMode(width, height, colourBits, refreshRate);
+        return 0;
+    }
+    int beforeWidth, beforeHeight, beforeBits, beforeRate;
+    GetScreenSettings(beforeWidth, beforeHeight, beforeBits, beforeRate);
+    ChangeScreenMode(width, height, colourBits, 0, refreshRate);
     if (PlatformHasWindow()) Restyle();
-    return 0;
+    int w, h, bits, rate;
+    GetScreenSettings(w, h, bits, rate);
+    if (w == width && h == height && bits == colourBits && rate == refreshRate) return 0;
+    const bool changed = w != beforeWidth || h != beforeHeight || bits != beforeBits || rate != beforeRate;
+    return changed && w == 640 && h == 480 && bits == 16 && rate == 0 ? -2 : -1;
 }
 
 int SetWindowScale(double scale)

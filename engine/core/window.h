@@ -11,6 +11,7 @@
 #include "engine/platform/window/platform_window.h"
 
 int SetScreenMode(int width, int height, int colourBits, int refreshRate);   // 0, -1 (or -2)
+void StoreScreenMode(int width, int height, int colourBits, int refreshRate);  // the graphics layer's own record
 int SetWindowScale(double scale);                                           // 0
 int ChangeWindowMode(int windowMode);                                       // 1 window, 0 full screen
 int SetWindowTitle(const char* title);                                      // Shift_JIS; 0

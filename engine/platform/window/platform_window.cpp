@@ -115,6 +115,14 @@ bool PlatformVideoStart(std::string& error)
         error = SDL_GetError();
         return false;
     }
+    // The graphics stand-in draws with OpenGL 3.3 core into its own
+    // framebuffers; the window's own buffer only receives finished frames.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     g_platform.videoStarted = true;
     return true;
 }

@@ -1,0 +1,629 @@
+// frame.cpp - per-frame device work, draw targets, the vertex batch and the
+// render-state cache.
+#include "engine/graphics/frame.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/engine.h"
+#include "engine/core/engine_life.h"
+#include "engine/core/log.h"
+#include "engine/core/time_random.h"
+#include "engine/core/window.h"
+#include "engine/graphics/graphics_device.h"
+
+namespace {
+
+struct RenderStateCache {
+    bool forceReapply;
+    int depthTest, depthWrite;
+    uint32_t depthFunc;
+    float depthBias;
+    int culling;
+    uint32_t shading;
+    int lighting, specular, diffuseFromVertex, specularFromVertex;
+    uint32_t ambient;
+    int fogEnable;
+    uint32_t fogMode, fogColour;
+    float fogStart, fogEnd, fogDensity;
+    uint32_t addressU[kMaxSamplers], addressV[kMaxSamplers];
+    int filterMode;
+    int maxAnisotropy;
+    D3DViewport viewport;
+    D3DRect scissor;
+    D3D9Surface* renderTarget;
+    uint32_t fvf;
+    uint32_t renderStates[kRsCount];
+    bool renderStateKnown[kRsCount];
+    uint32_t stageStates[kTssCount];
+    bool stageStateKnown[kTssCount];
+    D3D9Texture* texture;
+    RenderCacheStatistics statistics;
+};
+
+struct VertexBatchState {
+    BatchVertex0 layout0[3225];
+    BatchVertex1 layout1[2340];
+    BatchVertex2 layout2[1638];
+    int count;
+    int layout;
+    D3DPrimitiveType type;
+    uint32_t diffuse;
+};
+
+struct FrameState {
+    RenderStateCache cache;
+    VertexBatchState batch;
+    int drawTarget;
+    DrawArea area;
+    DefaultView view;
+    int32_t frontScreenTimer;
+};
+
+FrameState g_frame;
+
+D3D9Device* Device()
+{
+    return Graphics().device;
+}
+
+void* BatchArray(int layout)
+{
+    switch (layout) {
+    case 0: return g_frame.batch.layout0;
+    case 1: return g_frame.batch.layout1;
+    default: return g_frame.batch.layout2;
+    }
+}
+
+int BatchStride(int layout)
+{
+    return layout == 0 ? 20 : layout == 1 ? 28 : 40;
+}
+
+int PrimitiveCount(D3DPrimitiveType type, int vertices)
+{
+    switch (type) {
+    case kPtPointList: return vertices;
+    case kPtLineList: return vertices / 2;
+    case kPtLineStrip: return vertices - 1;
+    case kPtTriangleList: return vertices / 3;
+    default: return vertices - 2;
+    }
+}
+
+// The cache rule: unchanged values cost one comparison; a change flushes the
+// batch and reaches the device.
+template <typename T, typename Send>
+int Cached(T& slot, const T& value, Send send)
+{
+    RenderStateCache& c = g_frame.cache;
+    if (!Device()) return -1;
+    if (!c.forceReapply && slot == value) {
+        c.statistics.avoided += 1;
+        return 0;
+    }
+    FlushVertexBatch();
+    send();
+    slot = value;
+    c.statistics.sent += 1;
+    return 0;
+}
+
+D3D9Surface* TargetSurface()
+{
+    GraphicsDevice& g = Graphics();
+    return g.subBackBuffer ? g.subBackBuffer : g.backBuffer;
+}
+
+void ResetDefaultView(int width, int height)
+{
+    const float d = static_cast<float>(height / 2) / 0.57735026f;
+    DefaultView& v = g_frame.view;
+    v.cameraX = width * 0.5f;
+    v.cameraY = height * 0.5f;
+    v.cameraZ = -d;
+    v.nearPlane = d * 0.1f;
+    v.farPlane = d + 20000.0f;
+    v.fieldOfView = 1.0471976f;
+}
+
+}  // namespace
+
+// ---- Scene bracket and batch -------------------------------------------------------
+
+void BeginSceneIfNeeded()
+{
+    GraphicsDevice& g = Graphics();
+    if (!g.device || g.sceneOpen) return;
+    g.device->BeginScene();
+    g.sceneOpen = true;
+    g_frame.cache.texture = nullptr;
+    g.device->SetTexture(0, nullptr);
+}
+
+void EndSceneIfOpen()
+{
+    GraphicsDevice& g = Graphics();
+    if (!g.device || !g.sceneOpen) return;
+    g.device->EndScene();
+    g.sceneOpen = false;
+}
+
+int FlushVertexBatch()
+{
+    VertexBatchState& b = g_frame.batch;
+    if (!Device()) return -1;
+    if (b.count == 0) return 0;
+    const int count = b.count;
+    b.count = 0;   // before drawing: the setters below must not flush again
+    if (!GetEngineLife().quitRequested && !GetDrawArea().empty) {
+        BeginSceneIfNeeded();
+        SetFvfCached(kBatchFvf[b.layout]);
+        Device()->DrawPrimitiveUP(b.type, static_cast<uint32_t>(PrimitiveCount(b.type, count)), BatchArray(b.layout),
+                                  static_cast<uint32_t>(BatchStride(b.layout)));
+    }
+    return 0;
+}
+
+void* QueueBatchVertices(int layout, D3DPrimitiveType type, int count)
+{
+    VertexBatchState& b = g_frame.batch;
+    if (layout < 0 || layout > 2 || count <= 0 || count > kBatchCapacity[layout]) return nullptr;
+    if (b.layout != layout || b.type != type || b.count + count > kBatchCapacity[layout]) {
+        FlushVertexBatch();
+        b.layout = layout;
+        b.type = type;
+    }
+    void* at = static_cast<char*>(BatchArray(layout)) + static_cast<size_t>(b.count) * BatchStride(layout);
+    b.count += count;
+    return at;
+}
+
+int QueuedBatchVertices()
+{
+    return g_frame.batch.count;
+}
+
+void SetBatchDiffuse(uint32_t argb)
+{
+    g_frame.batch.diffuse = argb;
+}
+
+uint32_t BatchDiffuse()
+{
+    return g_frame.batch.diffuse;
+}
+
+// ---- Render-state cache ----------------------------------------------------------------
+
+int SetDepthTestCached(int enable)
+{
+    const int value = enable == 1 ? 1 : 0;
+    return Cached(g_frame.cache.depthTest, value, [&] { Device()->SetRenderState(kRsZEnable, static_cast<uint32_t>(value)); });
+}
+
+int SetDepthWriteCached(int enable)
+{
+    return Cached(g_frame.cache.depthWrite, enable, [&] { Device()->SetRenderState(kRsZWriteEnable, static_cast<uint32_t>(enable)); });
+}
+
+int SetDepthFuncCached(uint32_t func)
+{
+    return Cached(g_frame.cache.depthFunc, func, [&] { Device()->SetRenderState(kRsZFunc, func); });
+}
+
+int SetDepthBiasCached(float bias)
+{
+    return Cached(g_frame.cache.depthBias, bias, [&] {
+        uint32_t bits;
+        std::memcpy(&bits, &bias, sizeof bits);
+        Device()->SetRenderState(kRsDepthBias, bits);
+    });
+}
+
+int SetCullingCached(int mode)
+{
+    return Cached(g_frame.cache.culling, mode, [&] {
+        Device()->SetRenderState(kRsCullMode, mode == 1 ? kCullCcw : mode == 2 ? kCullCw : kCullNone);
+    });
+}
+
+int SetShadingCached(uint32_t mode)
+{
+    return Cached(g_frame.cache.shading, mode, [&] { Device()->SetRenderState(kRsShadeMode, mode); });
+}
+
+int SetLightingCached(int enable)
+{
+    return Cached(g_frame.cache.lighting, enable, [&] { Device()->SetRenderState(kRsLighting, static_cast<uint32_t>(enable)); });
+}
+
+int SetSpecularCached(int enable)
+{
+    return Cached(g_frame.cache.specular, enable, [&] { Device()->SetRenderState(kRsSpecularEnable, static_cast<uint32_t>(enable)); });
+}
+
+int SetDiffuseFromVertexCached(int fromVertex)
+{
+    const int value = fromVertex != 0;
+    return Cached(g_frame.cache.diffuseFromVertex, value, [&] {
+        Device()->SetRenderState(kRsDiffuseMaterialSource, value ? kMcsColor1 : kMcsMaterial);
+    });
+}
+
+int SetSpecularFromVertexCached(int fromVertex)
+{
+    const int value = fromVertex != 0;
+    return Cached(g_frame.cache.specularFromVertex, value, [&] {
+        Device()->SetRenderState(kRsSpecularMaterialSource, value ? kMcsColor2 : kMcsMaterial);
+    });
+}
+
+int SetAmbientColourCached(uint32_t argb)
+{
+    return Cached(g_frame.cache.ambient, argb, [&] { Device()->SetRenderState(kRsAmbient, argb); });
+}
+
+int SetFogCached(int enable, uint32_t mode, uint32_t colour, float start, float end, float density)
+{
+    RenderStateCache& c = g_frame.cache;
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    Cached(c.fogEnable, enable, [&] { Device()->SetRenderState(kRsFogEnable, static_cast<uint32_t>(enable)); });
+    Cached(c.fogMode, mode, [&] { Device()->SetRenderState(kRsFogVertexMode, mode); });
+    Cached(c.fogColour, colour, [&] { Device()->SetRenderState(kRsFogColor, colour); });
+    Cached(c.fogStart, start, [&] { Device()->SetRenderState(kRsFogStart, bits(start)); });
+    Cached(c.fogEnd, end, [&] { Device()->SetRenderState(kRsFogEnd, bits(end)); });
+    return Cached(c.fogDensity, density, [&] { Device()->SetRenderState(kRsFogDensity, bits(density)); });
+}
+
+int SetTextureAddressCached(int stage, uint32_t u, uint32_t v)
+{
+    if (stage < -1 || stage >= static_cast<int>(kMaxSamplers)) return -1;
+    const int first = stage < 0 ? 0 : stage;
+    const int last = stage < 0 ? static_cast<int>(kMaxSamplers) - 1 : stage;
+    for (int s = first; s <= last; ++s) {
+        const uint32_t su = static_cast<uint32_t>(s);
+        Cached(g_frame.cache.addressU[s], u, [&] { Device()->SetSamplerState(su, kSampAddressU, u); });
+        Cached(g_frame.cache.addressV[s], v, [&] { Device()->SetSamplerState(su, kSampAddressV, v); });
+    }
+    return 0;
+}
+
+int SetFilterModeCached(int mode)
+{
+    if (mode < 0 || mode > 2) return -1;
+    return Cached(g_frame.cache.filterMode, mode, [&] {
+        const uint32_t mag = mode == 0 ? kTexfPoint : kTexfLinear;
+        const uint32_t min = mode == 0 ? kTexfPoint : mode == 1 ? kTexfLinear : kTexfAnisotropic;
+        const uint32_t mip = mode == 2 ? kTexfLinear : kTexfNone;
+        for (uint32_t s = 0; s < kMaxSamplers; ++s) {
+            Device()->SetSamplerState(s, kSampMagFilter, mag);
+            Device()->SetSamplerState(s, kSampMinFilter, min);
+            Device()->SetSamplerState(s, kSampMipFilter, mip);
+        }
+    });
+}
+
+int SetMaxAnisotropyCached(int value)
+{
+    const int clamped = value < 1 ? 1 : value;
+    return Cached(g_frame.cache.maxAnisotropy, clamped, [&] {
+        for (uint32_t s = 0; s < kMaxSamplers; ++s) {
+            Device()->SetSamplerState(s, kSampMaxAnisotropy, static_cast<uint32_t>(clamped));
+        }
+    });
+}
+
+int SetViewportCached(const D3DViewport& viewport)
+{
+    RenderStateCache& c = g_frame.cache;
+    if (!Device()) return -1;
+    if (!c.forceReapply && std::memcmp(&c.viewport, &viewport, sizeof viewport) == 0) {
+        c.statistics.avoided += 1;
+        return 0;
+    }
+    FlushVertexBatch();
+    EndSceneIfOpen();
+    const D3DResult result = Device()->SetViewport(viewport);
+    if (result != kD3DOk) {
+        WriteLogFormat("ビューポートのセットに失敗しました ErrorCode %x", static_cast<unsigned>(result));
+        return -1;
+    }
+    c.viewport = viewport;
+    c.statistics.sent += 1;
+    return 0;
+}
+
+int SetScissorCached(const D3DRect& rect)
+{
+    RenderStateCache& c = g_frame.cache;
+    if (!Device()) return -1;
+    if (!c.forceReapply && std::memcmp(&c.scissor, &rect, sizeof rect) == 0) {
+        c.statistics.avoided += 1;
+        return 0;
+    }
+    FlushVertexBatch();
+    EndSceneIfOpen();
+    Device()->SetScissorRect(rect);
+    c.scissor = rect;
+    c.statistics.sent += 1;
+    return 0;
+}
+
+int SetRenderTargetCached(D3D9Surface* surface)
+{
+    RenderStateCache& c = g_frame.cache;
+    const int result = Cached(c.renderTarget, surface, [&] { Device()->SetRenderTarget(0, surface); });
+    if (result == 0 && surface) c.viewport = D3DViewport{0, 0, surface->Width(), surface->Height(), 0.0f, 1.0f};
+    return result;
+}
+
+int SetFvfCached(uint32_t fvf)
+{
+    return Cached(g_frame.cache.fvf, fvf, [&] { Device()->SetFVF(fvf); });
+}
+
+int SetRenderStateCached(D3DRenderState state, uint32_t value)
+{
+    RenderStateCache& c = g_frame.cache;
+    if (state >= kRsCount) return -1;
+    if (!c.renderStateKnown[state]) c.renderStates[state] = ~value;   // never seen: always send
+    c.renderStateKnown[state] = true;
+    return Cached(c.renderStates[state], value, [&] { Device()->SetRenderState(state, value); });
+}
+
+int SetTextureStageStateCached(D3DTextureStageState state, uint32_t value)
+{
+    RenderStateCache& c = g_frame.cache;
+    if (state >= kTssCount) return -1;
+    if (!c.stageStateKnown[state]) c.stageStates[state] = ~value;
+    c.stageStateKnown[state] = true;
+    return Cached(c.stageStates[state], value, [&] { Device()->SetTextureStageState(0, state, value); });
+}
+
+int SetTextureCached(D3D9Texture* texture)
+{
+    return Cached(g_frame.cache.texture, texture, [&] { Device()->SetTexture(0, texture); });
+}
+
+const RenderCacheStatistics& GetRenderCacheStatistics()
+{
+    return g_frame.cache.statistics;
+}
+
+void ResetRenderCacheStatistics()
+{
+    g_frame.cache.statistics = RenderCacheStatistics{};
+}
+
+void ReapplyDeviceState()
+{
+    RenderStateCache& c = g_frame.cache;
+    if (!Device()) return;
+    const RenderStateCache saved = c;
+    c.forceReapply = true;
+    SetDepthTestCached(saved.depthTest);
+    SetDepthWriteCached(saved.depthWrite);
+    SetDepthFuncCached(saved.depthFunc);
+    SetDepthBiasCached(saved.depthBias);
+    SetCullingCached(saved.culling);
+    SetShadingCached(saved.shading);
+    SetLightingCached(saved.lighting);
+    SetSpecularCached(saved.specular);
+    SetDiffuseFromVertexCached(saved.diffuseFromVertex);
+    SetSpecularFromVertexCached(saved.specularFromVertex);
+    SetAmbientColourCached(saved.ambient);
+    SetFogCached(saved.fogEnable, saved.fogMode, saved.fogColour, saved.fogStart, saved.fogEnd, saved.fogDensity);
+    for (uint32_t s = 0; s < kMaxSamplers; ++s) SetTextureAddressCached(static_cast<int>(s), saved.addressU[s], saved.addressV[s]);
+    SetFilterModeCached(saved.filterMode);
+    SetMaxAnisotropyCached(saved.maxAnisotropy);
+    for (uint32_t s = 0; s < kRsCount; ++s) {
+        if (saved.renderStateKnown[s]) SetRenderStateCached(static_cast<D3DRenderState>(s), saved.renderStates[s]);
+    }
+    for (uint32_t s = 0; s < kTssCount; ++s) {
+        if (saved.stageStateKnown[s]) SetTextureStageStateCached(static_cast<D3DTextureStageState>(s), saved.stageStates[s]);
+    }
+    SetViewportCached(saved.viewport);
+    SetScissorCached(saved.scissor);
+    c.forceReapply = false;
+}
+
+void InitializeRenderStateCache()
+{
+    GraphicsDevice& g = Graphics();
+    RenderStateCache& c = g_frame.cache;
+    const RenderCacheStatistics statistics = c.statistics;
+    std::memset(&c, 0, sizeof c);
+    c.statistics = statistics;
+    D3D9Device* device = g.device;
+    // Sampler stages: clamp addressing and the point filter; the cached filter
+    // mode is left invalid so the next call always reaches the device.
+    for (uint32_t s = 0; s < kMaxSamplers; ++s) {
+        device->SetSamplerState(s, kSampAddressU, kTaddressClamp);
+        device->SetSamplerState(s, kSampAddressV, kTaddressClamp);
+        device->SetSamplerState(s, kSampMagFilter, kTexfPoint);
+        device->SetSamplerState(s, kSampMinFilter, kTexfPoint);
+        device->SetSamplerState(s, kSampMipFilter, kTexfPoint);
+        c.addressU[s] = c.addressV[s] = kTaddressClamp;
+    }
+    c.filterMode = -1;
+    c.maxAnisotropy = 1;
+    c.depthTest = 1;
+    c.depthWrite = 0;
+    device->SetRenderState(kRsZWriteEnable, 0);
+    c.depthFunc = kCmpLessEqual;
+    c.depthBias = 0;
+    c.culling = 0;
+    c.shading = 2;
+    c.specular = 1;
+    c.lighting = 1;
+    c.diffuseFromVertex = 1;
+    c.specularFromVertex = 1;
+    int width, height, bits, refresh;
+    GetScreenSettings(width, height, bits, refresh);
+    c.viewport = D3DViewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0.0f, 1.0f};
+    c.scissor = D3DRect{0, 0, width, height};
+    c.renderTarget = g.backBuffer;
+    c.fvf = 0;
+    g_frame.batch.count = 0;
+    g_frame.batch.layout = 1;
+    g_frame.batch.type = kPtTriangleList;
+    g_frame.batch.diffuse = 0xFFFFFFFFu;
+    // 2D defaults: texture times vertex colour, no blending.
+    SetRenderStateCached(kRsAlphaBlendEnable, 0);
+    SetRenderStateCached(kRsAlphaTestEnable, 0);
+    SetTextureStageStateCached(kTssColorOp, kTopModulate);
+    SetTextureStageStateCached(kTssColorArg1, kTaTexture);
+    SetTextureStageStateCached(kTssColorArg2, kTaDiffuse);
+    SetTextureStageStateCached(kTssAlphaOp, kTopModulate);
+    SetTextureStageStateCached(kTssAlphaArg1, kTaTexture);
+    SetTextureStageStateCached(kTssAlphaArg2, kTaDiffuse);
+    BeginSceneIfNeeded();
+}
+
+void ResetFrameState()
+{
+    VertexBatchState& b = g_frame.batch;
+    for (BatchVertex0& v : b.layout0) v = BatchVertex0{0, 0, 0, 1.0f, 0};
+    for (BatchVertex1& v : b.layout1) v = BatchVertex1{0, 0, 0, 1.0f, 0, 0, 0};
+    for (BatchVertex2& v : b.layout2) v = BatchVertex2{0, 0, 0, 1.0f, 0, 0xFFFFFFFFu, 0, 0, 0, 0};
+    g_frame.drawTarget = -2;
+    int width, height, bits, refresh;
+    GetScreenSettings(width, height, bits, refresh);
+    g_frame.area = DrawArea{0, 0, width, height, false};
+}
+
+void ReleaseFrameResources()
+{
+    g_frame.batch.count = 0;
+    EndSceneIfOpen();
+}
+
+// ---- Frame operations ------------------------------------------------------------------
+
+int ClearScreen()
+{
+    GraphicsDevice& g = Graphics();
+    if (!g.device || !g.direct3dInUse) return 0;
+    FlushVertexBatch();
+    EndSceneIfOpen();
+    g.device->ColorFill(TargetSurface(), nullptr, 0xFF000000u | (g.clearRed << 16) | (g.clearGreen << 8) | g.clearBlue);
+    if (g.depthSurface) {
+        int width, height;
+        GetDrawTargetSize(width, height);
+        const D3DViewport whole{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0.0f, 1.0f};
+        SetViewportCached(whole);
+        g.device->Clear(0, nullptr, kClearZBuffer, 0, 1.0f, 0);
+        const DrawArea& a = g_frame.area;
+        if (!a.empty) {
+            SetViewportCached(D3DViewport{static_cast<uint32_t>(a.left), static_cast<uint32_t>(a.top),
+                                          static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
+                                          0.0f, 1.0f});
+        }
+    }
+    return 0;
+}
+
+int PresentFrame()
+{
+    GraphicsDevice& g = Graphics();
+    if (!g.running || !g.device || GetEngineLife().quitRequested) return -1;
+    int width, height, bits, refresh;
+    GetScreenSettings(width, height, bits, refresh);
+    const D3DRect source{0, 0, width, height};
+    D3DRect destination = source;
+    if (IsWindowModeOn()) {
+        const double scale = GetWindowScale();
+        destination.right = static_cast<int32_t>(width * scale);
+        destination.bottom = static_cast<int32_t>(height * scale);
+    }
+    FlushVertexBatch();
+    EndSceneIfOpen();
+    if (g.subBackBuffer && g.device->StretchRect(g.subBackBuffer, nullptr, g.backBuffer, nullptr, kTexfNone) != kD3DOk) {
+        return -1;
+    }
+    const bool plain = !IsWindowModeOn();
+    if (g.device->Present(plain ? nullptr : &source, plain ? nullptr : &destination) != kD3DOk) return -1;
+    return 0;
+}
+
+int GetDrawTarget()
+{
+    return g_frame.drawTarget;
+}
+
+bool GetDrawTargetSize(int& width, int& height)
+{
+    int bits, refresh;
+    GetScreenSettings(width, height, bits, refresh);
+    return g_frame.drawTarget == -2 || g_frame.drawTarget == -4;
+}
+
+const DrawArea& GetDrawArea()
+{
+    return g_frame.area;
+}
+
+const DefaultView& GetDefaultView()
+{
+    return g_frame.view;
+}
+
+int SelectDrawTarget(int screen)
+{
+    GraphicsDevice& g = Graphics();
+    if (!g.running || !g.device) return -1;
+    if (!GetEngineLife().windowActive) WaitWhileInactive();
+    if (screen != -2 && screen != -3 && screen != -4 && screen != -5) return -1;   // no image draw targets yet
+    int oldWidth, oldHeight;
+    GetDrawTargetSize(oldWidth, oldHeight);
+    FlushVertexBatch();
+    EndSceneIfOpen();
+    SetRenderTargetCached(TargetSurface());
+    g_frame.drawTarget = screen == -4 ? -4 : -2;
+    if (screen == -4) g_frame.frontScreenTimer = GetNowMilliseconds();
+    int width, height;
+    GetDrawTargetSize(width, height);
+    if (width == oldWidth && height == oldHeight && !g_frame.area.empty) {
+        const DrawArea a = g_frame.area;
+        SetDrawClipArea(a.left, a.top, a.right, a.bottom);
+    } else {
+        SetDrawClipArea(0, 0, width, height);
+    }
+    ResetDefaultView(width, height);
+    return 0;
+}
+
+int SetDrawClipArea(int left, int top, int right, int bottom)
+{
+    int width, height;
+    if (!GetDrawTargetSize(width, height)) return -1;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    auto clamp = [](int v, int limit) { return v < 0 ? 0 : v > limit ? limit : v; };
+    left = clamp(left, width);
+    right = clamp(right, width);
+    top = clamp(top, height);
+    bottom = clamp(bottom, height);
+    DrawArea& a = g_frame.area;
+    a = DrawArea{left, top, right, bottom, left == right || top == bottom};
+    if (a.empty || !Device()) return 0;
+    const D3DViewport viewport{static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right - left),
+                               static_cast<uint32_t>(bottom - top), 0.0f, 1.0f};
+    SetViewportCached(viewport);
+    SetScissorCached(D3DRect{left, top, right, bottom});
+    return 0;
+}
+
+void ServiceFrontScreen()
+{
+    if (g_frame.drawTarget != -4 || !Graphics().running) return;
+    if (ElapsedMilliseconds(g_frame.frontScreenTimer) < 32) return;
+    g_frame.frontScreenTimer = GetNowMilliseconds();
+    PresentFrame();
+}

@@ -1,0 +1,111 @@
+// frame.h - clearing and presenting frames, draw targets and the draw area,
+// the 2D vertex batch and the render-state cache.
+//
+// The VertexBatch queues pre-transformed 2D vertices of one layout and one
+// primitive type in a static array and sends them in one draw call only when
+// something else must change (a state, a texture, the draw target) or at
+// ClearScreen / PresentFrame. Every device state goes through the
+// RenderStateCache: an unchanged value costs one comparison and reaches
+// nothing; a change first flushes the batch, so queued primitives are drawn
+// with the state they were queued under. The scene opens lazily with the
+// first primitive and closes on present, clear, viewport or target changes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/platform/d3d9/d3d9_types.h"
+
+// ---- Game-facing operations --------------------------------------------------
+int ClearScreen();                 // 0
+int PresentFrame();                // 0, or -1 (not running, quitting, refused by the device)
+int SelectDrawTarget(int screen);  // -2 back buffer, -4 front screen, or a draw-target image handle
+int SetDrawClipArea(int left, int top, int right, int bottom);
+
+// ---- The vertex batch ------------------------------------------------------------
+struct BatchVertex0 {   // layout 0: x, y, z, rhw, diffuse
+    float x, y, z, rhw;
+    uint32_t diffuse;
+};
+struct BatchVertex1 {   // layout 1: plus one texture coordinate pair
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+struct BatchVertex2 {   // layout 2: diffuse, specular, two texture coordinate pairs
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v, u2, v2;
+};
+static_assert(sizeof(BatchVertex0) == 20 && sizeof(BatchVertex1) == 28 && sizeof(BatchVertex2) == 40);
+
+constexpr int kBatchCapacity[3] = {3225, 2340, 1638};
+constexpr uint32_t kBatchFvf[3] = {0x44, 0x144, 0x2C4};
+
+// Room for count vertices of this layout and primitive type: flushes when the
+// layout or type differ or the array is full. Returns where to write them.
+void* QueueBatchVertices(int layout, D3DPrimitiveType type, int count);
+int FlushVertexBatch();            // 0, or -1 without a device
+int QueuedBatchVertices();
+void SetBatchDiffuse(uint32_t argb);
+uint32_t BatchDiffuse();
+
+// ---- The scene bracket ---------------------------------------------------------
+void BeginSceneIfNeeded();
+void EndSceneIfOpen();
+
+// ---- The render-state cache ----------------------------------------------------------
+int SetDepthTestCached(int enable);
+int SetDepthWriteCached(int enable);
+int SetDepthFuncCached(uint32_t func);
+int SetDepthBiasCached(float bias);
+int SetCullingCached(int mode);                     // 0 none, 1 counter-clockwise removed, 2 clockwise
+int SetShadingCached(uint32_t mode);
+int SetLightingCached(int enable);
+int SetSpecularCached(int enable);
+int SetDiffuseFromVertexCached(int fromVertex);
+int SetSpecularFromVertexCached(int fromVertex);
+int SetAmbientColourCached(uint32_t argb);
+int SetFogCached(int enable, uint32_t mode, uint32_t colour, float start, float end, float density);
+int SetTextureAddressCached(int stage, uint32_t u, uint32_t v);   // stage -1: all eight
+int SetFilterModeCached(int mode);                  // 0 point, 1 linear, 2 anisotropic; else -1
+int SetMaxAnisotropyCached(int value);
+int SetViewportCached(const D3DViewport& viewport);
+int SetScissorCached(const D3DRect& rect);
+int SetRenderTargetCached(class D3D9Surface* surface);
+int SetFvfCached(uint32_t fvf);
+int SetRenderStateCached(D3DRenderState state, uint32_t value);   // blend and alpha states of the 2D Parts
+int SetTextureStageStateCached(D3DTextureStageState state, uint32_t value);   // stage 0
+int SetTextureCached(class D3D9Texture* texture);   // stage 0
+void ReapplyDeviceState();
+
+struct RenderCacheStatistics {
+    uint64_t avoided;    // setter calls that found the value unchanged
+    uint64_t sent;       // values that reached the device
+};
+const RenderCacheStatistics& GetRenderCacheStatistics();
+void ResetRenderCacheStatistics();
+
+// ---- Draw target queries -------------------------------------------------------------
+int GetDrawTarget();
+bool GetDrawTargetSize(int& width, int& height);
+struct DrawArea {
+    int left, top, right, bottom;
+    bool empty;
+};
+const DrawArea& GetDrawArea();
+
+// The default 3D view of a draw target of width w and height h: the camera
+// stands at (w/2, h/2, -d), d = (h / 2) / tan 30 degrees, with a 60 degree
+// vertical field of view, near d / 10 and far d + 20000.
+struct DefaultView {
+    float cameraX, cameraY, cameraZ;
+    float nearPlane, farPlane;
+    float fieldOfView;
+};
+const DefaultView& GetDefaultView();
+
+// Graphics start and end (engine internals).
+void InitializeRenderStateCache();
+void ResetFrameState();
+void ReleaseFrameResources();
+void ServiceFrontScreen();     // the 32 ms front-screen present while the draw target is -4

@@ -1,0 +1,393 @@
+// graphics_device.cpp - device creation, the format table, the depth buffer.
+#include "engine/graphics/graphics_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/engine.h"
+#include "engine/core/engine_life.h"
+#include "engine/core/log.h"
+#include "engine/core/window.h"
+#include "engine/graphics/frame.h"
+#include "engine/platform/window/platform_window.h"
+
+namespace {
+
+GraphicsDevice g_graphics;
+
+const char* FormatName(D3DFormat format)
+{
+    switch (format) {
+    case kFmtA8R8G8B8: return "D_D3DFMT_A8R8G8B8";
+    case kFmtX8R8G8B8: return "D_D3DFMT_X8R8G8B8";
+    case kFmtR5G6B5: return "D_D3DFMT_R5G6B5";
+    case kFmtX1R5G5B5: return "D_D3DFMT_X1R5G5B5";
+    case kFmtA1R5G5B5: return "D_D3DFMT_A1R5G5B5";
+    case kFmtA4R4G4B4: return "D_D3DFMT_A4R4G4B4";
+    case kFmtD16: return "D3DFMT_D16";
+    case kFmtD24X8: return "D3DFMT_D24X8";
+    case kFmtD32: return "D3DFMT_D32";
+    case kFmtDxt1: return "D_D3DFMT_DXT1";
+    case kFmtDxt2: return "D_D3DFMT_DXT2";
+    case kFmtDxt3: return "D_D3DFMT_DXT3";
+    case kFmtDxt4: return "D_D3DFMT_DXT4";
+    case kFmtDxt5: return "D_D3DFMT_DXT5";
+    default: return "D_D3DFMT_UNKNOWN";
+    }
+}
+
+// The first candidate the adapter accepts for the role, or kFmtUnknown.
+D3DFormat Choose(std::initializer_list<D3DFormat> candidates, uint32_t usage)
+{
+    for (const D3DFormat format : candidates) {
+        if (g_graphics.direct3d->CheckDeviceFormat(0, g_graphics.formats.screen, usage, kRtypeTexture, format) == kD3DOk) {
+            return format;
+        }
+    }
+    return kFmtUnknown;
+}
+
+bool ChooseRequired(D3DFormat& role, std::initializer_list<D3DFormat> candidates, const char* chosenLine,
+                    const char* missingLine)
+{
+    role = Choose(candidates, 0);
+    if (role == kFmtUnknown) {
+        WriteLog(missingLine);
+        return false;
+    }
+    WriteLogFormat(chosenLine, FormatName(role));
+    return true;
+}
+
+bool FillFormatTable(int colourBits)
+{
+    DeviceFormatTable& f = g_graphics.formats;
+    const D3DFormat screen = f.screen;
+    std::memset(&f, 0, sizeof f);
+    f.screen = screen;
+    for (const D3DFormat depth : {kFmtD16, kFmtD24X8, kFmtD32}) {
+        if (g_graphics.direct3d->CheckDepthStencilMatch(0, screen, screen, depth) == kD3DOk) {
+            f.depth = depth;
+            break;
+        }
+    }
+    if (f.depth == kFmtUnknown) {
+        WriteLog("使用できる Zバッファフォーマットが見つかりませんでした\n");
+        return false;
+    }
+    WriteLogFormat("Ｚバッファのフォーマットは %s です", FormatName(f.depth));
+    if (!ChooseRequired(f.colour16, {kFmtR5G6B5, kFmtX1R5G5B5}, "16bit カラーフォーマットは %s です",
+                        "使用できる 16bit カラーフォーマットが見つかりませんでした\n")) {
+        return false;
+    }
+    f.colour32 = Choose({kFmtX8R8G8B8}, 0);
+    if (f.colour32 == kFmtUnknown) f.colour32 = f.colour16;
+    WriteLogFormat("32bit カラーフォーマットは %s です", FormatName(f.colour32));
+    if (!ChooseRequired(f.alpha16, {kFmtA4R4G4B4, kFmtA8R8G8B8}, "アルファ付き 16bit カラーフォーマットは %s です",
+                        "使用できるアルファ付き 16bit カラーフォーマットが見つかりませんでした\n") ||
+        !ChooseRequired(f.alpha32, {kFmtA8R8G8B8, kFmtA4R4G4B4}, "アルファ付き 32bit カラーフォーマットは %s です",
+                        "使用できるアルファ付き 32bit カラーフォーマットが見つかりませんでした\n") ||
+        !ChooseRequired(f.alphaTest16, {kFmtA1R5G5B5, kFmtA8R8G8B8, kFmtA4R4G4B4},
+                        "アルファテスト用 16bit カラーフォーマットは %s です",
+                        "使用できるアルファテスト用 16bit カラーフォーマットが見つかりませんでした\n") ||
+        !ChooseRequired(f.alphaTest32, {kFmtA8R8G8B8, kFmtA1R5G5B5, kFmtA4R4G4B4},
+                        "アルファテスト用 32bit カラーフォーマットは %s です",
+                        "使用できるアルファテスト用 32bit カラーフォーマットが見つかりませんでした\n")) {
+        return false;
+    }
+    const D3DFormat dxt[5] = {kFmtDxt1, kFmtDxt2, kFmtDxt3, kFmtDxt4, kFmtDxt5};
+    for (int k = 0; k < 5; ++k) {
+        const bool usable = Choose({dxt[k]}, 0) != kFmtUnknown;
+        f.dxt[k] = usable ? dxt[k] : (k == 0 ? f.alphaTest16 : f.alpha32);
+        if (usable) {
+            WriteLogFormat("DXT%d フォーマットは %s です", k + 1, FormatName(dxt[k]));
+        } else {
+            WriteLogFormat("DXT%d フォーマットは使えません", k + 1);
+        }
+    }
+    auto drawTarget = [&](D3DFormat& role, std::initializer_list<D3DFormat> candidates, const char* chosen,
+                          const char* missing) {
+        role = Choose(candidates, kUsageRenderTarget);
+        if (role == kFmtUnknown) WriteLog(missing);
+        else WriteLogFormat(chosen, FormatName(role));
+    };
+    if (screen == kFmtR5G6B5) {
+        drawTarget(f.drawTarget16, {kFmtR5G6B5, kFmtX1R5G5B5, kFmtX8R8G8B8}, "描画用 16bit カラーフォーマットは %s です",
+                   "使用できる描画用 16bit カラーフォーマットがありませんでした\n");
+    } else {
+        drawTarget(f.drawTarget16, {kFmtX1R5G5B5, kFmtR5G6B5, kFmtX8R8G8B8}, "描画用 16bit カラーフォーマットは %s です",
+                   "使用できる描画用 16bit カラーフォーマットがありませんでした\n");
+    }
+    drawTarget(f.drawTarget32, {kFmtX8R8G8B8, kFmtR5G6B5, kFmtX1R5G5B5}, "描画用 32bit カラーフォーマットは %s です",
+               "使用できる描画用 32bit カラーフォーマットがありませんでした\n");
+    drawTarget(f.drawTargetAlpha32, {kFmtA8R8G8B8, kFmtA4R4G4B4}, "描画用アルファ付き 32bit カラーフォーマットは %s です",
+               "使用できる描画用アルファ付き 32bit カラーフォーマットがありませんでした\n");
+    f.drawTargetScreen = colourBits == 32 ? f.drawTarget32 : f.drawTarget16;
+    f.alphaTestScreen = colourBits == 32 ? f.alphaTest32 : f.alphaTest16;
+    return true;
+}
+
+void ReleaseGraphicsDevice()
+{
+    GraphicsDevice& g = g_graphics;
+    if (g.depthSurface) g.depthSurface->Release();
+    if (g.subBackBuffer) g.subBackBuffer->Release();
+    g.depthSurface = g.subBackBuffer = nullptr;
+    g.backBuffer = nullptr;
+    delete g.device;
+    g.device = nullptr;
+    if (g.direct3d) g.direct3d->Release();
+    g.direct3d = nullptr;
+    g.direct3dInUse = false;
+    g.sceneOpen = false;
+}
+
+bool CreateDevice()
+{
+    GraphicsDevice& g = g_graphics;
+    int width, height, bits, refresh;
+    GetScreenSettings(width, height, bits, refresh);
+    WriteLog("IDirect3DDevice9 オブジェクトを取得します.... ");
+    D3DPresentParameters parameters{};
+    parameters.backBufferWidth = static_cast<uint32_t>(width);
+    parameters.backBufferHeight = static_cast<uint32_t>(height);
+    parameters.backBufferCount = 1;
+    parameters.deviceWindow = PlatformNativeWindow();
+    parameters.presentationInterval = g.noVsync ? kPresentIntervalImmediate : kPresentIntervalOne;
+    parameters.swapEffect = 3;
+    parameters.flags = 1;
+    if (IsWindowModeOn()) {
+        parameters.windowed = 1;
+        D3DDisplayMode mode{};
+        g.direct3d->GetAdapterDisplayMode(0, mode);
+        parameters.backBufferFormat = mode.format;
+        const int followed = mode.format == kFmtX8R8G8B8 ? 32
+                             : (mode.format == kFmtR5G6B5 || mode.format == kFmtX1R5G5B5 || mode.format == kFmtA1R5G5B5) ? 16
+                                                                                                                          : bits;
+        if (followed != bits) StoreScreenMode(width, height, followed, refresh);
+        bits = followed;
+    } else {
+        parameters.windowed = 0;
+        parameters.fullScreenRefreshRate = static_cast<uint32_t>(refresh);
+        if (bits == 16) {
+            parameters.backBufferFormat = g.direct3d->GetAdapterModeCount(0, kFmtR5G6B5) > 0 ? kFmtR5G6B5 : kFmtX1R5G5B5;
+        } else if (bits == 32) {
+            parameters.backBufferFormat = kFmtX8R8G8B8;
+        } else {
+            WriteLog("非対応のバックバッファービット深度が指定されました\n");
+            return false;
+        }
+    }
+    D3DCaps adapterCaps{};
+    g.direct3d->GetDeviceCaps(0, adapterCaps);
+    g.hardwareVertexCapable = (adapterCaps.vertexShaderVersion & 0xFFFF) >= 0x200 &&
+                              (adapterCaps.pixelShaderVersion & 0xFFFF) >= 0x200;
+    D3D9Device* device = nullptr;
+    if (g.direct3d->CreateDevice(0, PlatformNativeWindow(), g.hardwareVertexCapable ? 0x80 : 0x20, parameters,
+                                 &device) == kD3DOk) {
+        WriteLog("ハードウエア頂点演算を使用します\n");
+    } else {
+        g.hardwareVertexCapable = false;
+        if (g.direct3d->CreateDevice(0, PlatformNativeWindow(), 0x20, parameters, &device) != kD3DOk) {
+            WriteLog("Direct3DDevice9 の作成に失敗しました\n");
+            return false;
+        }
+        WriteLog("ソフトウエア頂点演算を使用します\n");
+    }
+    g.device = device;
+    device->SetRenderState(kRsZEnable, 1);
+    const D3DColor clear = 0xFF000000u | (g.clearRed << 16) | (g.clearGreen << 8) | g.clearBlue;
+    for (int i = 0; i < 3; ++i) {
+        device->Clear(0, nullptr, kClearTarget, clear, 1.0f, 0);
+        device->Present(nullptr, nullptr);
+    }
+    device->Clear(0, nullptr, kClearTarget, clear, 1.0f, 0);
+    device->GetBackBuffer(&g.backBuffer);
+    WriteLog("成功\n");
+    g.caps = device->Caps();
+    g.vertexShaderUsable = g.hardwareVertexCapable && (g.caps.vertexShaderVersion & 0xFFFF) >= 0x200;
+    g.pixelShaderUsable = g.hardwareVertexCapable && (g.caps.pixelShaderVersion & 0xFFFF) >= 0x200;
+    g.blendOpCapable = (g.caps.primitiveMiscCaps & (1u << 11)) != 0;
+    const uint32_t maxSize = std::min(g.caps.maxTextureWidth, g.caps.maxTextureHeight);
+    g.maxTextureSize = maxSize ? static_cast<int>(maxSize) : 256;
+    D3DAdapterIdentifier identifier{};
+    g.direct3d->GetAdapterIdentifier(0, identifier);
+    WriteLogFormat("Driver:%s  Description:%s", identifier.driver, identifier.description);
+    g.formats.screen = g.backBuffer->Format();
+    const char* screenName = g.formats.screen == kFmtX8R8G8B8 ? "D3DFMT_X8R8G8B8"
+                             : g.formats.screen == kFmtR5G6B5 ? "D3DFMT_R5G6B5"
+                                                              : "D3DFMT_X1R5G5B5";
+    WriteLogFormat("画面のフォーマットは %s です", screenName);
+    return FillFormatTable(bits);
+}
+
+bool CreateDepthBuffer()
+{
+    GraphicsDevice& g = g_graphics;
+    int width, height, bits, refresh;
+    GetScreenSettings(width, height, bits, refresh);
+    g.depthWidth = NextPowerOfTwo(width);
+    g.depthHeight = NextPowerOfTwo(height);
+    WriteLog("Ｚバッファを作成します.... ");
+    if (g.device->CreateDepthStencilSurface(static_cast<uint32_t>(g.depthWidth), static_cast<uint32_t>(g.depthHeight),
+                                            g.formats.depth, g.multiSampleType, g.multiSampleQuality, true,
+                                            &g.depthSurface) != kD3DOk) {
+        WriteLog("Ｚバッファの作成に失敗しました\n");
+        return false;
+    }
+    g.device->SetDepthStencilSurface(g.depthSurface);
+    g.device->Clear(0, nullptr, kClearZBuffer, 0, 1.0f, 0);
+    WriteLog("成功\n");
+    return true;
+}
+
+int CreateGraphicsDevice()
+{
+    GraphicsDevice& g = g_graphics;
+    g.direct3dInUse = false;
+    WriteLog("IDirect3D9 オブジェクトを取得します.... ");
+    g.direct3d = D3D9Object::Create();
+    if (!g.direct3d) {
+        WriteLog("IDirect3D9 オブジェクトの取得に失敗しました\n");
+        return -1;
+    }
+    WriteLog("成功\n");
+    if (CreateDevice() && CreateDepthBuffer()) {
+        g.direct3dInUse = true;
+        WriteLog("プログラマブルシェーダーを使用しません\n");
+        return 0;
+    }
+    ReleaseGraphicsDevice();
+    WriteLog("グラフィックスデバイスを作成できませんでした\n");
+    return -1;
+}
+
+}  // namespace
+
+GraphicsDevice& Graphics()
+{
+    return g_graphics;
+}
+
+int NextPowerOfTwo(int n)
+{
+    int p = 1;
+    while (p < n && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+int SetWaitVSyncFlag(int flag)
+{
+    g_graphics.noVsync = flag == 0;
+    if (g_graphics.device) g_graphics.device->SetPresentInterval(g_graphics.noVsync ? kPresentIntervalImmediate : kPresentIntervalOne);
+    return 0;
+}
+
+int InitializeGraphics()
+{
+    GraphicsDevice& g = g_graphics;
+    if (g.running) return 0;
+    int width, height, bits, refresh;
+    GetScreenSettings(width, height, bits, refresh);
+    if (CreateGraphicsDevice() == -1) {
+        TerminateGraphics();
+        return -1;
+    }
+    g.running = true;
+    ApplyInitialDeviceState();
+    ResetFrameState();
+    SelectDrawTarget(-4);
+    return 0;
+}
+
+void TerminateGraphics()
+{
+    ReleaseFrameResources();
+    ReleaseGraphicsDevice();
+    g_graphics.running = false;
+}
+
+int ChangeScreenMode(int width, int height, int bits, int force, int refresh)
+{
+    int currentWidth, currentHeight, currentBits, currentRefresh;
+    GetScreenSettings(currentWidth, currentHeight, currentBits, currentRefresh);
+    if (width == -1) width = currentWidth;
+    if (height == -1) height = currentHeight;
+    if (bits == -1) bits = currentBits;
+    if (refresh == -1) refresh = currentRefresh;
+    const bool same = width == currentWidth && height == currentHeight && bits == currentBits && refresh == currentRefresh;
+    if (same && !force) return 0;
+    WriteLog("画面モード変更処理を開始します\n");
+    const EngineLife& life = GetEngineLife();
+    if (!life.starting && !life.initialised) return 0;
+    const bool wasRunning = g_graphics.running;
+    if (wasRunning) TerminateGraphics();
+    StoreScreenMode(width, height, bits, refresh);
+    if (InitializeGraphics() != 0) {
+        StoreScreenMode(currentWidth, currentHeight, currentBits, currentRefresh);
+        if (InitializeGraphics() != 0) {
+            StoreScreenMode(640, 480, 16, 0);
+            if (InitializeGraphics() != 0) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
+        }
+    }
+    WriteLog("画面モード変更処理は正常に終了しました\n");
+    return 0;
+}
+
+int RestoreGraphics()
+{
+    GraphicsDevice& g = g_graphics;
+    if (!g.running) return -1;
+    ReleaseFrameResources();
+    ReleaseGraphicsDevice();
+    if (CreateGraphicsDevice() != 0) return -1;
+    ApplyInitialDeviceState();
+    ReapplyDeviceState();
+    for (int i = 0; i < 2; ++i) {
+        ClearScreen();
+        PresentFrame();
+    }
+    WriteLog("グラフィックを復帰します\n");
+    return 0;
+}
+
+void ApplyInitialDeviceState()
+{
+    D3D9Device* device = g_graphics.device;
+    if (!device) return;
+    device->SetRenderState(kRsCullMode, kCullNone);
+    device->SetRenderState(kRsLighting, 1);
+    device->SetRenderState(kRsShadeMode, 2);
+    device->SetRenderState(kRsDitherEnable, 0);
+    device->SetRenderState(kRsSpecularEnable, 1);
+    device->SetRenderState(kRsAmbientMaterialSource, kMcsMaterial);
+    device->SetRenderState(kRsScissorTestEnable, 1);
+    InitializeRenderStateCache();
+}
+
+int GetDisplayModeListSize()
+{
+    int count = 0;
+    for (int i = 0; i < PlatformDisplayModeCount(); ++i) {
+        PlatformDisplayMode mode{};
+        if (PlatformGetDisplayMode(i, mode) && mode.bitsPerPixel >= 16) ++count;
+    }
+    return count;
+}
+
+void GetDisplayModeEntry(int index, int& width, int& height, int& bits, int& refresh)
+{
+    width = height = bits = refresh = -1;
+    int seen = 0;
+    for (int i = 0; i < PlatformDisplayModeCount(); ++i) {
+        PlatformDisplayMode mode{};
+        if (!PlatformGetDisplayMode(i, mode) || mode.bitsPerPixel < 16) continue;
+        if (seen++ != index) continue;
+        width = mode.width;
+        height = mode.height;
+        bits = mode.bitsPerPixel;
+        refresh = mode.refreshRate;
+        return;
+    }
+}

@@ -1,0 +1,59 @@
+// graphics_device.h - the graphics device: creation for the screen settings,
+// the format chosen for each role, the depth buffer, and re-creation.
+//
+// A screen-mode change tears the layer down and builds it again; a lost
+// device is not reset but created anew. Without a usable device the engine
+// refuses to start (the software path is not offered).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/platform/d3d9/d3d9_device.h"
+
+// One device format per role, chosen by asking the adapter.
+struct DeviceFormatTable {
+    D3DFormat screen;
+    D3DFormat depth;
+    D3DFormat colour16, colour32;
+    D3DFormat alpha16, alpha32;
+    D3DFormat alphaTest16, alphaTest32;
+    D3DFormat dxt[5];                     // DXT1 .. DXT5, or their fall-backs
+    D3DFormat drawTarget16, drawTarget32, drawTargetAlpha32;
+    D3DFormat drawTargetScreen, alphaTestScreen;
+};
+
+struct GraphicsDevice {
+    D3D9Object* direct3d;
+    D3D9Device* device;                   // null when no device exists
+    D3D9Surface* backBuffer;
+    D3D9Surface* subBackBuffer;
+    D3D9Surface* depthSurface;
+    int depthWidth, depthHeight;
+    D3DCaps caps;
+    bool running;
+    bool direct3dInUse;
+    bool sceneOpen;
+    bool hardwareVertexCapable;
+    bool vertexShaderUsable, pixelShaderUsable, programmableShaderUse;
+    bool blendOpCapable;
+    int maxTextureSize;
+    uint32_t multiSampleType, multiSampleQuality;
+    bool noVsync;
+    bool emulate320x240;
+    uint8_t clearRed, clearGreen, clearBlue;
+    DeviceFormatTable formats;
+};
+
+GraphicsDevice& Graphics();
+
+int InitializeGraphics();     // 0 or -1
+void TerminateGraphics();
+int ChangeScreenMode(int width, int height, int bits, int force, int refresh);   // 0
+int RestoreGraphics();        // 0 or -1
+void ApplyInitialDeviceState();
+int GetDisplayModeListSize();
+void GetDisplayModeEntry(int index, int& width, int& height, int& bits, int& refresh);   // -1s outside the list
+int SetWaitVSyncFlag(int flag);   // 0: present without waiting for the vertical blank
+
+// Smallest power of two not below n (n >= 1).
+int NextPowerOfTwo(int n);

@@ -1,0 +1,232 @@
+// d3d9_shaders.cpp - Direct3D 9's fixed-function pipeline in GLSL 3.30.
+//
+// Vertex stage: pre-transformed (XYZRHW) vertices go straight to the screen,
+// with Direct3D's pixel centres on integers; other vertices are transformed
+// by world, view and projection and lit per vertex as Direct3D 9 defines it
+// (directional, point and spot lights with range, attenuation and
+// Theta/Phi/Falloff; ambient, diffuse, specular with the half vector of a
+// local viewer, emissive; the material colour sources). Linear vertex fog.
+// Fragment stage: texture stage 0's colour and alpha operations, the alpha
+// test, and specular added after texturing.
+#include "engine/platform/d3d9/d3d9_shaders.h"
+
+const char* const kFixedFunctionVertexShader = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_diffuse;
+layout(location = 3) in vec4 a_specular;
+layout(location = 4) in vec2 a_tex0;
+layout(location = 5) in vec2 a_tex1;
+
+uniform bool u_pretransformed;
+uniform vec4 u_viewport;          // x, y, width, height of the current viewport
+uniform vec2 u_depthRange;        // viewport minZ, maxZ
+uniform mat4 u_world;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform bool u_hasNormal;
+uniform bool u_hasDiffuse;
+uniform bool u_hasSpecular;
+uniform bool u_lighting;
+uniform bool u_specularEnable;
+uniform vec4 u_globalAmbient;
+uniform int u_diffuseSource;      // 0 material, 1 vertex diffuse, 2 vertex specular
+uniform int u_specularSource;
+uniform int u_ambientSource;
+uniform int u_emissiveSource;
+uniform vec4 u_materialDiffuse;
+uniform vec4 u_materialAmbient;
+uniform vec4 u_materialSpecular;
+uniform vec4 u_materialEmissive;
+uniform float u_materialPower;
+
+const int kMaxLights = 8;
+uniform int u_lightCount;
+uniform int u_lightType[kMaxLights];          // 1 point, 2 spot, 3 directional
+uniform vec4 u_lightDiffuse[kMaxLights];
+uniform vec4 u_lightSpecular[kMaxLights];
+uniform vec4 u_lightAmbient[kMaxLights];
+uniform vec3 u_lightPosition[kMaxLights];     // camera space
+uniform vec3 u_lightDirection[kMaxLights];    // camera space, normalized
+uniform vec4 u_lightAttenuation[kMaxLights];  // range, a0, a1, a2
+uniform vec3 u_lightSpot[kMaxLights];         // cos(theta/2), cos(phi/2), falloff
+
+uniform bool u_fogEnable;
+uniform vec2 u_fogRange;                      // start, end
+
+out vec4 v_diffuse;
+out vec4 v_specular;
+out vec2 v_tex0;
+out vec2 v_tex1;
+out float v_fog;
+
+vec4 Source(int source, vec4 material, vec4 diffuse, vec4 specular)
+{
+    if (source == 1) return diffuse;
+    if (source == 2) return specular;
+    return material;
+}
+
+void main()
+{
+    vec4 diffuse = u_hasDiffuse ? a_diffuse : vec4(1.0);
+    vec4 specular = u_hasSpecular ? a_specular : vec4(0.0);
+    v_tex0 = a_tex0;
+    v_tex1 = a_tex1;
+    v_fog = 1.0;
+
+    if (u_pretransformed) {
+        float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
+        vec2 window = a_position.xy + vec2(0.5);
+        vec2 ndc = (window - u_viewport.xy) * 2.0 / u_viewport.zw - vec2(1.0);
+        float depth = (a_position.z - u_depthRange.x) / max(u_depthRange.y - u_depthRange.x, 1e-6);
+        gl_Position = vec4(ndc * w, depth * w, w);
+        v_diffuse = diffuse;
+        v_specular = specular;
+        if (u_fogEnable) v_fog = specular.a;
+        return;
+    }
+
+    vec4 worldPosition = u_world * vec4(a_position.xyz, 1.0);
+    vec4 cameraPosition = u_view * worldPosition;
+    vec4 clip = u_projection * cameraPosition;
+    gl_Position = vec4(clip.x, -clip.y, clip.z, clip.w);   // the first row of a surface is its top
+
+    if (u_fogEnable) {
+        float distance = cameraPosition.z;
+        v_fog = clamp((u_fogRange.y - distance) / max(u_fogRange.y - u_fogRange.x, 1e-6), 0.0, 1.0);
+    }
+
+    if (!u_lighting) {
+        v_diffuse = diffuse;
+        v_specular = specular;
+        return;
+    }
+
+    vec4 materialDiffuse = Source(u_diffuseSource, u_materialDiffuse, diffuse, specular);
+    vec4 materialSpecular = Source(u_specularSource, u_materialSpecular, diffuse, specular);
+    vec4 materialAmbient = Source(u_ambientSource, u_materialAmbient, diffuse, specular);
+    vec4 materialEmissive = Source(u_emissiveSource, u_materialEmissive, diffuse, specular);
+
+    vec3 position = cameraPosition.xyz;
+    vec3 normal = vec3(0.0);
+    if (u_hasNormal) normal = normalize((u_view * (u_world * vec4(a_normal, 0.0))).xyz);
+    vec3 toViewer = normalize(-position);
+
+    vec3 ambientSum = vec3(0.0);
+    vec3 diffuseSum = vec3(0.0);
+    vec3 specularSum = vec3(0.0);
+    for (int i = 0; i < u_lightCount; ++i) {
+        vec3 toLight;
+        float attenuation = 1.0;
+        float spot = 1.0;
+        if (u_lightType[i] == 3) {
+            toLight = -u_lightDirection[i];
+        } else {
+            vec3 offset = u_lightPosition[i] - position;
+            float distance = length(offset);
+            if (distance > u_lightAttenuation[i].x) continue;
+            toLight = offset / max(distance, 1e-20);
+            float denominator = u_lightAttenuation[i].y + u_lightAttenuation[i].z * distance
+                              + u_lightAttenuation[i].w * distance * distance;
+            attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;
+            if (u_lightType[i] == 2) {
+                float rho = dot(-toLight, u_lightDirection[i]);
+                float cosTheta = u_lightSpot[i].x;
+                float cosPhi = u_lightSpot[i].y;
+                if (rho > cosTheta) spot = 1.0;
+                else if (rho <= cosPhi) spot = 0.0;
+                else spot = pow((rho - cosPhi) / (cosTheta - cosPhi), u_lightSpot[i].z);
+            }
+        }
+        float factor = attenuation * spot;
+        ambientSum += factor * u_lightAmbient[i].rgb;
+        float lambert = dot(normal, toLight);
+        if (lambert > 0.0) {
+            diffuseSum += u_lightDiffuse[i].rgb * lambert * factor;
+            if (u_specularEnable) {
+                vec3 halfway = normalize(toLight + toViewer);
+                float highlight = max(dot(normal, halfway), 0.0);
+                specularSum += u_lightSpecular[i].rgb * pow(highlight, u_materialPower) * factor;
+            }
+        }
+    }
+    vec3 lit = materialAmbient.rgb * (u_globalAmbient.rgb + ambientSum) + materialDiffuse.rgb * diffuseSum
+             + materialEmissive.rgb;
+    v_diffuse = vec4(clamp(lit, 0.0, 1.0), materialDiffuse.a);
+    v_specular = vec4(clamp(materialSpecular.rgb * specularSum, 0.0, 1.0), materialSpecular.a);
+}
+)";
+
+const char* const kFixedFunctionFragmentShader = R"(#version 330 core
+in vec4 v_diffuse;
+in vec4 v_specular;
+in vec2 v_tex0;
+in vec2 v_tex1;
+in float v_fog;
+
+uniform sampler2D u_texture0;
+uniform bool u_hasTexture0;
+uniform int u_colorOp;      // 1 disable, 2 select arg 1, 3 select arg 2, 4 modulate, 5 modulate 2x
+uniform int u_colorArg1;    // 0 diffuse, 1 current, 2 texture, 3 texture factor, 4 specular
+uniform int u_colorArg2;
+uniform int u_alphaOp;
+uniform int u_alphaArg1;
+uniform int u_alphaArg2;
+uniform vec4 u_textureFactor;
+uniform bool u_alphaTest;
+uniform int u_alphaFunc;    // a D3DCMPFUNC
+uniform float u_alphaRef;
+uniform bool u_specularAdd;
+uniform bool u_fogEnable;
+uniform vec4 u_fogColor;
+
+out vec4 fragColor;
+
+vec4 Argument(int argument, vec4 texel)
+{
+    if (argument == 2) return texel;
+    if (argument == 3) return u_textureFactor;
+    if (argument == 4) return v_specular;
+    return v_diffuse;   // diffuse, and current at stage 0
+}
+
+vec4 Combine(int op, vec4 first, vec4 second)
+{
+    if (op == 2) return first;
+    if (op == 3) return second;
+    if (op == 4) return first * second;
+    if (op == 5) return clamp(first * second * 2.0, 0.0, 1.0);
+    return v_diffuse;
+}
+
+bool Passes(float alpha)
+{
+    // Direct3D compares the 8-bit alpha with the 8-bit reference.
+    float a = floor(alpha * 255.0 + 0.5);
+    float r = u_alphaRef;
+    if (u_alphaFunc == 1) return false;
+    if (u_alphaFunc == 2) return a < r;
+    if (u_alphaFunc == 3) return a == r;
+    if (u_alphaFunc == 4) return a <= r;
+    if (u_alphaFunc == 5) return a > r;
+    if (u_alphaFunc == 6) return a != r;
+    if (u_alphaFunc == 7) return a >= r;
+    return true;
+}
+
+void main()
+{
+    // With no texture set, the fixed-function stage reads opaque white.
+    vec4 texel = u_hasTexture0 ? texture(u_texture0, v_tex0) : vec4(1.0);
+    vec4 color = v_diffuse;
+    if (u_colorOp != 1) {
+        color.rgb = Combine(u_colorOp, Argument(u_colorArg1, texel), Argument(u_colorArg2, texel)).rgb;
+        color.a = Combine(u_alphaOp, Argument(u_alphaArg1, texel), Argument(u_alphaArg2, texel)).a;
+    }
+    if (u_alphaTest && !Passes(color.a)) discard;
+    if (u_specularAdd) color.rgb = min(color.rgb + v_specular.rgb, vec3(1.0));
+    if (u_fogEnable) color.rgb = mix(u_fogColor.rgb, color.rgb, v_fog);
+    fragColor = color;
+}
+)";

@@ -1,0 +1,7 @@
+// vaduvadoz - the medal-pusher machine.
+#include "game/main_loop.h"
+
+int main()
+{
+    return RunGame();
+}

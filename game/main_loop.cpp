@@ -1,0 +1,115 @@
+// main_loop.cpp - start-up and the fixed-rate frame loop.
+//
+// One pass: pump, clear, key counters, the Escape and F12 tests; the single
+// loading pass shows its notice, loads and starts the music; every playing
+// pass steps the table, the roulette ball, the slot and the payout and draws
+// the scene; then the frame-rate figure, the test keys, a wait until 50 ms
+// have passed since the pass began, and the present. The game counts frames,
+// not time: a slow machine slows the game rather than skipping steps.
+#include "game/main_loop.h"
+
+#include <cstdlib>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/time_random.h"
+#include "engine/core/window.h"
+#include "engine/graphics/frame.h"
+#include "engine/platform/system/system_clock.h"
+#include "game/frame.h"
+#include "game/game_state.h"
+#include "game/keys.h"
+#include "game/program_icon.h"
+
+namespace {
+
+constexpr int kFrameMilliseconds = 50;
+
+// Start-up options read from the saved record.
+void ApplyStartupOptions()
+{
+    switch (gameState.windowSizeOption) {
+    case 0: SetWindowScale(0.625); break;
+    case 1: SetWindowScale(0.78125); break;
+    case 2: SetWindowScale(1.0); break;
+    default: break;
+    }
+    switch (gameState.screenModeOption) {
+    case 0: ChangeWindowMode(1); break;
+    case 1: ChangeWindowMode(0); break;
+    default: break;
+    }
+}
+
+// Waits until at least 50 ms have passed since frameStart: sleeps to about a
+// millisecond before the end, then reads the clock for the rest.
+void WaitForFrameEnd(int32_t frameStart)
+{
+    const int32_t left = kFrameMilliseconds - ElapsedMilliseconds(frameStart);
+    if (left > 1) SystemSleepMicroseconds(static_cast<int64_t>(left - 1) * 1000);
+    while (ElapsedMilliseconds(frameStart) < kFrameMilliseconds) {
+    }
+}
+
+// The frame-rate figure: 1000 divided by the length of the one frame that
+// follows each 60-frame boundary; 1000.0 until the first sample.
+struct FrameRateSample {
+    int frames = 1;
+    int32_t sample = 1;
+
+    double Figure()
+    {
+        if (frames == 0) sample = GetNowMilliseconds() - sample;
+        const double figure = 1000.0 / (sample != 0 ? sample : 1);
+        frames += 1;
+        if (frames == 60) {
+            sample = GetNowMilliseconds();
+            frames = 0;
+        }
+        return figure;
+    }
+};
+
+}  // namespace
+
+int RunGame()
+{
+    LoadGameState();
+    ResetGameWork();
+    SetScreenMode(1024, 768, 32, 60);
+    ApplyStartupOptions();
+    SetWindowTitle("vaduvadoz！ ＜グランフォルテ＞");
+    SetLogOutputEnabled(0);
+    if (std::getenv("VADUVADOZ_LOG")) SetLogOutputEnabled(1);   // diagnosis: Log.txt in the working folder
+    RegisterProgramIcon();
+    SetWindowIconId(kProgramIconId);
+
+    if (InitializeEngine() == -1) return -1;
+    if (SelectDrawTarget(-2) != 0) return -1;
+    gameWork.gamePhase = 0;
+
+    FrameRateSample frameRate;
+    while (PumpMessages() == 0 && ClearScreen() == 0 && UpdateKeyHoldCounters() == 0 &&
+           gameWork.keyHoldCounters[kKeyEscape] == 0) {
+        if (IsKeyPressed(kKeyF12)) {
+            SaveGameState();
+            ShutdownEngine();
+            return 0;
+        }
+        const int32_t frameStart = GetNowMilliseconds();
+        if (gameWork.gamePhase == 1) {
+            StepPlayingFrame();
+            StepDrawnStates();
+        } else {
+            PresentFrame();
+            EnterPlay();
+        }
+        frameRate.Figure();
+        EndPlayingFrame();
+        WaitForFrameEnd(frameStart);
+        PresentFrame();
+    }
+    SaveGameState();
+    ShutdownEngine();
+    return 0;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# End-to-end check of the game as a player uses it, under Xvfb with real key
+# events: the window opens at the saved size (640 x 480 for a new game), Z
+# drops medals, F12 saves and ends, and a restart resumes and ends (saving)
+# on a held Escape.
+#   game_e2e.sh GAME
+set -euo pipefail
+game=$1
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+
+credit() { od -An -t d4 -j $((0x6E10)) -N 4 Savedata.dat | tr -d ' '; }
+hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2; }
+
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name "vaduvadoz" | head -n 1)
+[ -n "$window" ] || { echo "FAIL: the game window did not appear"; exit 1; }
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = "640x480" ] || { echo "FAIL: window $size, wanted 640x480 for a new game"; exit 1; }
+echo "ok: the window is $size"
+sleep 1
+for i in 1 2 3; do hold z; done
+hold F12
+set +e
+timeout 20 tail --pid="$pid" -f /dev/null
+wait "$pid"
+code=$?
+set -e
+[ "$code" = 0 ] || { echo "FAIL: F12 ended with $code"; cat game.err; exit 1; }
+[ -f Savedata.dat ] || { echo "FAIL: F12 wrote no Savedata.dat"; exit 1; }
+[ "$(stat -c %s Savedata.dat)" = 28296 ] || { echo "FAIL: the save is not 28296 bytes"; exit 1; }
+[ "$(credit)" = 497 ] || { echo "FAIL: credit $(credit) after three drops, wanted 497"; exit 1; }
+echo "ok: three drops with Z and F12: credit 497 saved"
+
+before=$(md5sum < Savedata.dat)
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name "vaduvadoz" | head -n 1)
+sleep 1
+xdotool keydown Escape
+set +e
+timeout 20 tail --pid="$pid" -f /dev/null
+wait "$pid"
+code=$?
+set -e
+xdotool keyup Escape
+[ "$code" = 0 ] || { echo "FAIL: Escape ended with $code"; cat game.err; exit 1; }
+after=$(md5sum < Savedata.dat)
+[ "$before" != "$after" ] || { echo "FAIL: Escape did not save the running game"; exit 1; }
+[ "$(credit)" -ge 497 ] || { echo "FAIL: the restart did not resume the credit"; exit 1; }
+echo "ok: restart resumed and a held Escape saved and ended"
+echo "1 passed, 0 failed"
