@@ -42,6 +42,7 @@ struct WindowSettings {
     std::string className;
     int iconId = 0;
     bool restyleDone = false;
+    uint8_t background[3] = {0, 0, 0};
 };
 
 struct WindowState {
@@ -230,6 +231,21 @@ int SetWindowIconId(int id)
     W().settings.iconId = id;
     ApplyIcon();
     return 0;
+}
+
+int SetBackgroundColor(int red, int green, int blue)
+{
+    auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    W().settings.background[0] = clamp(red);
+    W().settings.background[1] = clamp(green);
+    W().settings.background[2] = clamp(blue);
+    return 0;
+}
+
+uint32_t GetClearColour()
+{
+    const uint8_t* c = W().settings.background;
+    return 0xFF000000u | (static_cast<uint32_t>(c[0]) << 16) | (static_cast<uint32_t>(c[1]) << 8) | c[2];
 }
 
 void RegisterIconResource(int id, const uint32_t* argb, int width, int height)

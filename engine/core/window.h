@@ -16,6 +16,8 @@ int SetWindowScale(double scale);                                           // 0
 int ChangeWindowMode(int windowMode);                                       // 1 window, 0 full screen
 int SetWindowTitle(const char* title);                                      // Shift_JIS; 0
 int SetWindowIconId(int id);                                                // 0
+int SetBackgroundColor(int red, int green, int blue);                       // the clear colour; 0
+uint32_t GetClearColour();                                                  // 0xFFRRGGBB
 // The program's icon pictures by resource id (32-bit ARGB), made before start-up.
 void RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 

@@ -512,7 +512,7 @@ int ClearScreen()
     if (!g.device || !g.direct3dInUse) return 0;
     FlushVertexBatch();
     EndSceneIfOpen();
-    g.device->ColorFill(TargetSurface(), nullptr, 0xFF000000u | (g.clearRed << 16) | (g.clearGreen << 8) | g.clearBlue);
+    g.device->ColorFill(TargetSurface(), nullptr, GetClearColour());
     if (g.depthSurface) {
         int width, height;
         GetDrawTargetSize(width, height);

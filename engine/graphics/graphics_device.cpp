@@ -197,7 +197,7 @@ bool CreateDevice()
     }
     g.device = device;
     device->SetRenderState(kRsZEnable, 1);
-    const D3DColor clear = 0xFF000000u | (g.clearRed << 16) | (g.clearGreen << 8) | g.clearBlue;
+    const D3DColor clear = GetClearColour();
     for (int i = 0; i < 3; ++i) {
         device->Clear(0, nullptr, kClearTarget, clear, 1.0f, 0);
         device->Present(nullptr, nullptr);

@@ -40,7 +40,6 @@ struct GraphicsDevice {
     uint32_t multiSampleType, multiSampleQuality;
     bool noVsync;
     bool emulate320x240;
-    uint8_t clearRed, clearGreen, clearBlue;
     DeviceFormatTable formats;
 };
 
