@@ -20,7 +20,9 @@
 #include "engine/platform/d3d9/d3d9_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -280,6 +282,19 @@ struct D3D9GlState {
 };
 
 namespace {
+
+// Keeps every shared object loaded so far (the OpenGL driver among them)
+// loaded for the life of the process: re-creating the device does not reload
+// the driver, and a leak checker can still name the driver's own blocks.
+void PinLoadedLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 GLuint CompileShader(GLenum kind, const char* source, std::string& log)
 {
@@ -633,6 +648,7 @@ bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
     gl_->context = SDL_GL_CreateContext(gl_->window);
     if (!gl_->context) return false;
     if (!gl_->MakeCurrent() || epoxy_gl_version() < 33) return false;
+    PinLoadedLibraries();
     std::string log;
     if (!BuildProgram(*gl_, log)) {
         std::fprintf(stderr, "vaduvadoz: the fixed-function program does not build: %s\n", log.c_str());
