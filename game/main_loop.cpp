@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
+#include "engine/file/archive.h"
 #include "engine/graphics/frame.h"
 #include "engine/platform/system/system_clock.h"
 #include "game/frame.h"
@@ -86,6 +87,7 @@ int RunGame()
 
     if (InitializeEngine() == -1) return -1;
     if (SelectDrawTarget(-2) != 0) return -1;
+    SetArchiveExtension("pack");   // each asset folder may be an archive file "<folder>.pack"
     gameWork.gamePhase = 0;
 
     FrameRateSample frameRate;

@@ -27,6 +27,8 @@
 #include "engine/core/system_info.h"
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
+#include "engine/file/archive.h"
+#include "engine/file/stream.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/input/keyboard.h"
@@ -118,6 +120,7 @@ void RunShutdownSteps()
     if (!g_life.startDirectory.empty() && chdir(g_life.startDirectory.c_str()) != 0) {
         WriteLog("開始時のディレクトリに戻れませんでした\n");
     }
+    ShutdownArchives();
     DumpAllocations();
     CloseLog();
 }
@@ -182,6 +185,7 @@ int InitializeEngine()
     const bool video = PlatformVideoStart(error);
     if (video) CheckDisplayMode();
 
+    SetStreamFunctionTable(nullptr);   // the archive-aware table
     char directory[4096];
     g_life.startDirectory = getcwd(directory, sizeof directory) ? directory : ".";
     OpenLog(g_life.startDirectory);

@@ -1,13 +1,17 @@
 // plain_file.cpp - POSIX file access for whole-file reads and replacing writes.
 #include "engine/platform/system/plain_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -114,4 +118,174 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
         return -1;
     }
     return 0;
+}
+
+// ---- Open files ----------------------------------------------------------------
+
+namespace {
+
+// The path with each missing component replaced by a directory entry that
+// differs only in ASCII case; empty when some component has none.
+std::string FindIgnoringCase(const std::string& native)
+{
+    std::string resolved = native.size() && native[0] == '/' ? "/" : "";
+    size_t start = resolved.size();
+    while (start <= native.size()) {
+        size_t end = native.find('/', start);
+        if (end == std::string::npos) end = native.size();
+        const std::string component = native.substr(start, end - start);
+        start = end + 1;
+        if (component.empty()) continue;
+        const std::string base = resolved.empty() ? "." : resolved;
+        std::string candidate = resolved + (resolved.empty() || resolved.back() == '/' ? "" : "/") + component;
+        if (access(candidate.c_str(), F_OK) != 0) {
+            DIR* dir = opendir(base.c_str());
+            if (!dir) return "";
+            std::string match;
+            while (dirent* entry = readdir(dir)) {
+                if (strcasecmp(entry->d_name, component.c_str()) == 0) {
+                    match = entry->d_name;
+                    break;
+                }
+            }
+            closedir(dir);
+            if (match.empty()) return "";
+            candidate = resolved + (resolved.empty() || resolved.back() == '/' ? "" : "/") + match;
+        }
+        resolved = candidate;
+    }
+    return resolved;
+}
+
+int64_t StatToSeconds(const struct timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec);
+}
+
+}  // namespace
+
+int PlatformOpenFileForReading(const char* sjisPath)
+{
+    std::string native;
+    if (!ToNativePath(sjisPath, native) || native.empty()) return -1;
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        const std::string found = FindIgnoringCase(native);
+        if (!found.empty()) fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int64_t PlatformFileSize(int file)
+{
+    struct stat st{};
+    return fstat(file, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int64_t PlatformReadFileAt(int file, void* buffer, int64_t length, int64_t offset)
+{
+    int64_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(file, static_cast<char*>(buffer) + done, static_cast<size_t>(length - done),
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done > 0 ? done : -1;
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+int PlatformCloseFile(int file)
+{
+    return close(file) == 0 ? 0 : -1;
+}
+
+bool PlatformSetCurrentDirectory(const char* sjisPath)
+{
+    std::string native;
+    return ToNativePath(sjisPath, native) && chdir(native.c_str()) == 0;
+}
+
+bool PlatformGetCurrentDirectory(std::string& sjisPath)
+{
+    char buffer[4096];
+    if (!getcwd(buffer, sizeof buffer)) return false;
+    sjisPath = Utf8ToShiftJis(buffer);
+    return true;
+}
+
+bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEntry>& entries)
+{
+    entries.clear();
+    std::string native;
+    if (!ToNativePath(sjisPath, native)) return false;
+    if (native.empty()) native = ".";
+    DIR* dir = opendir(native.c_str());
+    if (!dir) return false;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        const std::string full = native + "/" + entry->d_name;
+        struct stat st{};
+        if (stat(full.c_str(), &st) != 0) continue;
+        entries.push_back(PlatformDirectoryEntry{Utf8ToShiftJis(entry->d_name), S_ISDIR(st.st_mode) != 0,
+                                                 static_cast<uint64_t>(st.st_size), StatToSeconds(st.st_ctim),
+                                                 StatToSeconds(st.st_mtim)});
+    }
+    closedir(dir);
+    return true;
+}
+
+bool PlatformStatPath(const char* sjisPath, PlatformDirectoryEntry& entry)
+{
+    std::string native;
+    struct stat st{};
+    if (!ToNativePath(sjisPath, native) || stat(native.c_str(), &st) != 0) return false;
+    const size_t slash = native.find_last_of('/');
+    entry = PlatformDirectoryEntry{Utf8ToShiftJis(slash == std::string::npos ? native : native.substr(slash + 1)),
+                                   S_ISDIR(st.st_mode) != 0, static_cast<uint64_t>(st.st_size),
+                                   StatToSeconds(st.st_ctim), StatToSeconds(st.st_mtim)};
+    return true;
+}
+
+void PlatformLocalTime(int64_t seconds, int32_t out[6])
+{
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local{};
+    localtime_r(&t, &local);
+    out[0] = local.tm_year + 1900;
+    out[1] = local.tm_mon + 1;
+    out[2] = local.tm_mday;
+    out[3] = local.tm_hour;
+    out[4] = local.tm_min;
+    out[5] = local.tm_sec;
+}
+
+std::string Utf8ToShiftJis(const std::string& text)
+{
+    std::string out;
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+    char* src = const_cast<char*>(text.data());
+    size_t srcLeft = text.size();
+    char buffer[256];
+    while (srcLeft > 0) {
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        const size_t result = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buffer, static_cast<size_t>(dst - buffer));
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.push_back('?');
+            ++src;
+            --srcLeft;
+        }
+    }
+    iconv_close(cd);
+    return out;
 }

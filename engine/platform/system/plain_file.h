@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Shift_JIS path with "\\" or "/" separators -> UTF-8 path with "/".
 // False when the text is not valid Shift_JIS.
@@ -24,3 +25,30 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size);
 // and renamed over the target, so a failure leaves any previous file intact.
 // Returns 0, or -1 with errno describing the failure.
 int WritePlainFileReplacing(const char* path, const void* data, int64_t size);
+
+// ---- Open files ----------------------------------------------------------------
+// A file opened for reading. When the path does not exist as written, its
+// components are looked up again without regard to ASCII case, as Windows
+// would find them. -1 on failure.
+int PlatformOpenFileForReading(const char* sjisPath);
+int64_t PlatformFileSize(int file);                                    // -1 on failure
+int64_t PlatformReadFileAt(int file, void* buffer, int64_t length, int64_t offset);   // bytes read, -1 on failure
+int PlatformCloseFile(int file);                                       // 0 or -1
+
+// ---- Directories ---------------------------------------------------------------
+bool PlatformSetCurrentDirectory(const char* sjisPath);
+bool PlatformGetCurrentDirectory(std::string& sjisPath);               // Shift_JIS, "/" separated
+
+struct PlatformDirectoryEntry {
+    std::string name;          // Shift_JIS
+    bool isDirectory;
+    uint64_t size;
+    int64_t creationTime;      // seconds since 1970 (status change time: Linux keeps no creation time)
+    int64_t lastWriteTime;
+};
+// The entries of a directory (without "." and ".."), or false when it cannot be read.
+bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEntry>& entries);
+bool PlatformStatPath(const char* sjisPath, PlatformDirectoryEntry& entry);
+// Local date and time of a time stamp: year, month, day, hour, minute, second.
+void PlatformLocalTime(int64_t seconds, int32_t out[6]);
+std::string Utf8ToShiftJis(const std::string& text);
