@@ -286,6 +286,13 @@ int FindArchiveForPath(const char* path, std::string& inner)
     return -1;
 }
 
+// The decoder cannot produce more than about 2050 bytes per code byte (8195
+// bytes from a four-byte match), so a size beyond that is a lie.
+bool PlausibleCompressedMember(const ArchiveFileEntry& entry)
+{
+    return entry.compressedSize >= 9 && static_cast<uint64_t>(entry.dataSize) <= static_cast<uint64_t>(entry.compressedSize) * 2100;
+}
+
 bool OpenArchiveMember(MemberState& m, int archive, const std::string& inner)
 {
     OpenArchiveState& a = Reader().archives[archive];
@@ -297,6 +304,10 @@ bool OpenArchiveMember(MemberState& m, int archive, const std::string& inner)
     m.eof = false;
     if (m.entry.compressedSize == kArchiveStored) {
         return start <= static_cast<uint64_t>(a.fileSize) && m.entry.dataSize <= static_cast<uint64_t>(a.fileSize) - start;
+    }
+    if (!PlausibleCompressedMember(m.entry) || start > static_cast<uint64_t>(a.fileSize) ||
+        m.entry.compressedSize > static_cast<uint64_t>(a.fileSize) - start) {
+        return false;
     }
     std::vector<uint8_t> compressed;
     try {
@@ -715,6 +726,7 @@ bool ReadArchiveImageMember(const uint8_t* image, size_t size, const char* keySt
         content.assign(data, data + entry.dataSize);
         return true;
     }
+    if (!PlausibleCompressedMember(entry)) return false;
     content.resize(entry.dataSize);
     return DecodeArchiveData(data, static_cast<size_t>(stored), content.data(), content.size()) == entry.dataSize;
 }

@@ -102,12 +102,17 @@ int64_t DecodeArchiveData(const void* compressed, size_t available, void* output
     auto* out = static_cast<uint8_t*>(output);
     size_t src = 9, dst = 0;
     while (src < compressedSize) {
-        const uint8_t b = in[src++];
-        if (b != escape) {
-            if (dst >= decodedSize) return -1;
-            out[dst++] = b;
+        if (in[src] != escape) {
+            // A run of literals: everything up to the next escape byte.
+            const void* next = std::memchr(in + src, escape, compressedSize - src);
+            const size_t run = next ? static_cast<size_t>(static_cast<const uint8_t*>(next) - (in + src)) : compressedSize - src;
+            if (run > decodedSize - dst) return -1;
+            std::memcpy(out + dst, in + src, run);
+            src += run;
+            dst += run;
             continue;
         }
+        ++src;
         if (src >= compressedSize) return -1;
         const uint8_t c = in[src++];
         if (c == escape) {
@@ -129,7 +134,11 @@ int64_t DecodeArchiveData(const void* compressed, size_t available, void* output
         distance += 1;
         if (distance > dst || length > decodedSize - dst) return -1;
         const uint8_t* from = out + dst - distance;
-        for (uint32_t k = 0; k < length; ++k) out[dst + k] = from[k];   // overlapping copies repeat bytes
+        if (distance >= length) {
+            std::memcpy(out + dst, from, length);
+        } else {
+            for (uint32_t k = 0; k < length; ++k) out[dst + k] = from[k];   // overlapping copies repeat bytes
+        }
         dst += length;
     }
     return dst == decodedSize ? static_cast<int64_t>(decodedSize) : -1;

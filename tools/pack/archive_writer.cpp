@@ -20,9 +20,14 @@ namespace {
 
 constexpr int kMinMatch = 4;
 constexpr int kMaxMatch = 8195;
-constexpr uint32_t kMaxDistance = 1u << 24;
+// The format reaches 16 MiB back; the search looks 1 MiB back along at most
+// 32 earlier positions of the same hash, and takes a match of 128 bytes or
+// more at once. Longer searches walk memory far back for every byte and cost
+// far more than they gain on data that does not repeat.
+constexpr uint32_t kMaxDistance = 1u << 20;
 constexpr int kHashBits = 16;
-constexpr int kMaxChain = 48;
+constexpr int kMaxChain = 32;
+constexpr size_t kGoodEnough = 128;
 
 void Put32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -92,7 +97,7 @@ std::vector<uint8_t> EncodeArchiveData(const uint8_t* data, size_t size)
                 if (length > bestLength) {
                     bestLength = static_cast<uint32_t>(length);
                     bestDistance = static_cast<uint32_t>(distance);
-                    if (length == limit) break;
+                    if (length == limit || length >= kGoodEnough) break;
                 }
             }
         }
