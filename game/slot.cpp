@@ -118,6 +118,15 @@ void SlowRoll()
     }
 }
 
+// Stage 2 of the reach-like presentations: true once, after 50 frames, the
+// middle reel rests on the symbol; until then it rolls slowly.
+bool SlowRollTo(int symbol)
+{
+    if (After(50) && ReelAt(1, symbol)) return true;
+    SlowRoll();
+    return false;
+}
+
 void RunLottery()
 {
     const int draw = RandomUpTo(S.lotteryRange);
@@ -225,11 +234,7 @@ void StopReach()
 {
     switch (S.slotStage) {
     case 2:
-        if (After(50) && ReelAt(1, S.reelTarget[1])) {
-            SetStage(3);
-        } else {
-            SlowRoll();
-        }
+        if (SlowRollTo(S.reelTarget[1])) SetStage(3);
         break;
     case 3:
         if (After(20)) {
@@ -249,11 +254,7 @@ void StopRevival()
 {
     switch (S.slotStage) {
     case 2:
-        if (After(50) && ReelAt(1, WrapSymbol(S.reelTarget[1] + 1))) {
-            SetStage(3);
-        } else {
-            SlowRoll();
-        }
+        if (SlowRollTo(WrapSymbol(S.reelTarget[1] + 1))) SetStage(3);
         break;
     case 3:
         if (!After(30)) break;
@@ -281,11 +282,7 @@ void StopLineShift()
     const int fake = S.slotAux;
     switch (S.slotStage) {
     case 2:
-        if (After(50) && ReelAt(1, fake)) {
-            SetStage(3);
-        } else {
-            SlowRoll();
-        }
+        if (SlowRollTo(fake)) SetStage(3);
         break;
     case 3:
         if (After(30)) {
@@ -335,15 +332,13 @@ void StopChallenge()
 {
     switch (S.slotStage) {
     case 2:
-        if (After(50) && ReelAt(1, WrapSymbol(S.reelTarget[1] - 1))) {
+        if (SlowRollTo(WrapSymbol(S.reelTarget[1] - 1))) {
             SetStage(-1);
             S.slotAux = GetNowMilliseconds();
             S.challengeNeeded = 5 + RandomUpTo(40);
             S.challengeReelAngle = S.reelAngle[1];
             S.challengePresses = 0;
             gameWork.challengeImageShown = 1;
-        } else {
-            SlowRoll();
         }
         break;
     case -1:

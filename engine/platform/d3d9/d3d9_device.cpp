@@ -827,22 +827,29 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     return kD3DOk;
 }
 
+// A surface with a single-level texture of its own, bound for its storage to be defined.
+D3D9Surface* D3D9Device::NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format)
+{
+    auto* created = new D3D9Surface();
+    created->device_ = this;
+    created->width_ = width;
+    created->height_ = height;
+    created->format_ = format;
+    glGenTextures(1, &created->glTexture_);
+    glBindTexture(GL_TEXTURE_2D, created->glTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return created;
+}
+
 D3DResult D3D9Device::CreateRenderTarget(uint32_t width, uint32_t height, D3DFormat format, uint32_t multiSample,
                                          uint32_t, bool lockable, D3D9Surface** surface)
 {
     *surface = nullptr;
     if (width == 0 || height == 0 || multiSample != 0 || !IsColourFormat(format)) return kD3DErrInvalidCall;
     if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
-    auto* created = new D3D9Surface();
-    created->device_ = this;
-    created->width_ = width;
-    created->height_ = height;
-    created->format_ = format;
+    (void)lockable;   // every render target can be read back
+    D3D9Surface* created = NewTextureSurface(width, height, format);
     created->renderTarget_ = true;
-    (void)lockable;
-    glGenTextures(1, &created->glTexture_);
-    glBindTexture(GL_TEXTURE_2D, created->glTexture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, nullptr);
     *surface = created;
@@ -855,15 +862,8 @@ D3DResult D3D9Device::CreateDepthStencilSurface(uint32_t width, uint32_t height,
     *surface = nullptr;
     if (width == 0 || height == 0 || multiSample != 0 || !IsDepthFormat(format)) return kD3DErrInvalidCall;
     if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
-    auto* created = new D3D9Surface();
-    created->device_ = this;
-    created->width_ = width;
-    created->height_ = height;
-    created->format_ = format;
+    D3D9Surface* created = NewTextureSurface(width, height, format);
     created->depth_ = true;
-    glGenTextures(1, &created->glTexture_);
-    glBindTexture(GL_TEXTURE_2D, created->glTexture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     const GLenum internal = format == kFmtD16 ? GL_DEPTH_COMPONENT16
                             : format == kFmtD32 ? GL_DEPTH_COMPONENT32F
                                                 : GL_DEPTH_COMPONENT24;

@@ -159,6 +159,7 @@ private:
     friend class D3D9Texture;
     D3D9Device() = default;
     bool Initialize(const D3DPresentParameters& parameters);
+    D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
     void BindDrawFramebuffer();
     void ApplyPipelineState(uint32_t fvf);
     bool PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount);
