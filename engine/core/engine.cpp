@@ -32,6 +32,7 @@
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/input/keyboard.h"
+#include "engine/sound/sound.h"
 #include "engine/platform/system/plain_file.h"
 #include "engine/platform/window/platform_window.h"
 
@@ -111,6 +112,7 @@ void RunShutdownSteps()
     TerminateGraphics();
     StopInput();
     WriteLog("入力関連の終了処理... 完了\n");
+    TerminateSoundSystem();
     CloseMainWindow();
     g_life.initialised = false;
     int32_t start = GetNowMilliseconds();
@@ -215,6 +217,8 @@ int InitializeEngine()
     const int inputResult = StartInput();
     LogIndentDown();
     if (inputResult != 0) return FailStart("キーボードデバイスの取得に失敗しました\n", "");
+
+    InitializeSoundSystem();   // without a sound device the program runs silent
 
     WriteLog("グラフィックス関係の初期化を開始します\n");
     LogIndentUp();

@@ -1,15 +1,43 @@
 // sound.h - sound effects behind handles.
 //
-// Until a sound system has been started every operation fails with -1, which
-// is what the game sees on a machine without an audio device: it runs silent
-// and its waits on sounds end at once (a sound that is not known to be
-// playing counts as ended).
+// A sound is decoded whole to PCM once, at load, and kept in up to ten
+// playback buffers that share the data; plays rotate over the buffers so that
+// a frequently fired effect overlaps itself. Without a sound system every
+// operation fails with -1, which is what the game sees on a machine without
+// an audio device: it runs silent, and its waits on sounds end at once.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "engine/core/handle.h"
 
 Handle LoadSoundFile(const char* path, int bufferCount, int repeatCount); // handle or -1
+Handle LoadSoundFromMemory(const void* data, size_t size, int bufferCount); // handle or -1
 int PlaySoundHandle(Handle sound, int playType, int restartFromTop);      // 0 or -1
 int StopSound(Handle sound);                                              // 0 or -1
 int IsSoundPlaying(Handle sound);                                         // 1, 0, or -1
 int SetSoundVolume(int volume, Handle sound);                             // 0 or -1
+int DeleteSoundHandle(Handle sound);                                      // 0 or -1
+int InitSoundMem();                                                       // deletes every sound handle
+
+// Engine start-up and shutdown steps.
+int InitializeSoundSystem();     // 0, or -1 (the engine then runs silent)
+void TerminateSoundSystem();
+bool IsSoundSystemRunning();
+
+// The attenuation of a game volume 0..255 in hundredths of a decibel.
+int VolumeToAttenuation(int volume);
+
+// Decoded PCM of a sound file: format and samples (the WAV reader of the engine).
+struct DecodedSound {
+    int sampleRate;
+    int channels;
+    int bitsPerSample;
+    const uint8_t* pcm;     // points into the file image
+    size_t pcmSize;
+};
+// PCM WAV: "RIFF", "WAVE", then "fmt " first (format tag 1), chunks skipped to "data".
+bool ReadPcmWave(const uint8_t* data, size_t size, DecodedSound& sound);
+// The playback buffers of a sound (mixer ids), for diagnosis and tests.
+int GetSoundBufferCount(Handle sound);

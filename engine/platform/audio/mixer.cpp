@@ -1,0 +1,334 @@
+// mixer.cpp - software mixing over one SDL audio device.
+//
+// Data flow: the device callback (or MixerRender offline) walks the playing
+// buffers, resamples each to 44100 Hz by linear interpolation with a
+// fractional cursor, applies its gain (from the volume in hundredths of a
+// decibel) and pan, and adds into a float mix; the music source adds its
+// frames; the mix is clamped into 16-bit samples. All buffer state is owned
+// by the mixer and changed only under the device lock.
+#include "engine/platform/audio/mixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct PcmData {
+    PcmFormat format;
+    std::vector<uint8_t> bytes;
+};
+
+struct MixerBuffer {
+    bool used = false;
+    std::shared_ptr<const PcmData> data;
+    bool playing = false;
+    bool loop = false;
+    double cursor = 0;       // in sample frames of the data
+    int volume = 0;          // hundredths of a decibel
+    int pan = 0;
+    int frequency = 0;       // 0: the data's rate
+};
+
+struct MixerState {
+    bool running = false;
+    SDL_AudioDeviceID device = 0;
+    std::string deviceName;
+    std::recursive_mutex offlineLock;   // stands in for the device lock when there is no device
+    std::vector<MixerBuffer> buffers;
+    MixerSource source = nullptr;
+    void* sourceUser = nullptr;
+    std::vector<float> mix;
+};
+
+MixerState g_mixer;
+
+class Lock {
+public:
+    Lock()
+    {
+        if (g_mixer.device) SDL_LockAudioDevice(g_mixer.device);
+        else g_mixer.offlineLock.lock();
+    }
+    ~Lock()
+    {
+        if (g_mixer.device) SDL_UnlockAudioDevice(g_mixer.device);
+        else g_mixer.offlineLock.unlock();
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
+
+MixerBuffer* Find(int id)
+{
+    if (id < 0 || id >= static_cast<int>(g_mixer.buffers.size()) || !g_mixer.buffers[id].used) return nullptr;
+    return &g_mixer.buffers[id];
+}
+
+float SampleAt(const PcmData& d, size_t frame, int channel)
+{
+    const int c = d.format.channels == 1 ? 0 : channel;
+    const size_t at = frame * d.format.BlockAlign();
+    if (d.format.bitsPerSample == 8) return (static_cast<int>(d.bytes[at + c]) - 128) / 128.0f;
+    int16_t s;
+    std::memcpy(&s, &d.bytes[at + c * 2], 2);
+    return s / 32768.0f;
+}
+
+void MixBuffer(MixerBuffer& b, float* mix, int frames)
+{
+    const PcmData& d = *b.data;
+    const size_t total = d.bytes.size() / d.format.BlockAlign();
+    if (total == 0) {
+        b.playing = false;
+        return;
+    }
+    const double rate = b.frequency > 0 ? b.frequency : d.format.sampleRate;
+    const double step = rate / kMixerRate;
+    const float gain = b.volume <= -10000 ? 0.0f : static_cast<float>(std::pow(10.0, b.volume / 2000.0));
+    const float panLeft = b.pan > 0 ? static_cast<float>(std::pow(10.0, -b.pan / 2000.0)) : 1.0f;
+    const float panRight = b.pan < 0 ? static_cast<float>(std::pow(10.0, b.pan / 2000.0)) : 1.0f;
+    for (int f = 0; f < frames; ++f) {
+        if (b.cursor >= total) {
+            if (!b.loop) {
+                b.playing = false;
+                b.cursor = static_cast<double>(total);
+                return;
+            }
+            b.cursor = std::fmod(b.cursor, static_cast<double>(total));
+        }
+        const size_t i = static_cast<size_t>(b.cursor);
+        const float t = static_cast<float>(b.cursor - i);
+        const size_t next = i + 1 < total ? i + 1 : (b.loop ? 0 : i);
+        for (int c = 0; c < 2; ++c) {
+            const float s = SampleAt(d, i, c) * (1 - t) + SampleAt(d, next, c) * t;
+            mix[f * 2 + c] += s * gain * (c == 0 ? panLeft : panRight);
+        }
+        b.cursor += step;
+    }
+}
+
+void RenderLocked(int16_t* out, int frames)
+{
+    std::vector<float>& mix = g_mixer.mix;
+    mix.assign(static_cast<size_t>(frames) * 2, 0.0f);
+    for (MixerBuffer& b : g_mixer.buffers) {
+        if (b.used && b.playing && b.data) MixBuffer(b, mix.data(), frames);
+    }
+    if (g_mixer.source) g_mixer.source(mix.data(), frames, g_mixer.sourceUser);
+    for (size_t i = 0; i < mix.size(); ++i) {
+        const float v = std::clamp(mix[i], -1.0f, 1.0f);
+        out[i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
+    }
+}
+
+void Callback(void*, Uint8* stream, int length)
+{
+    RenderLocked(reinterpret_cast<int16_t*>(stream), length / 4);   // the device holds its lock here
+}
+
+}  // namespace
+
+bool MixerStart(bool withDevice, std::string& error)
+{
+    if (g_mixer.running) return true;
+    g_mixer.buffers.clear();
+    if (withDevice) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        SDL_AudioSpec want{}, have{};
+        want.freq = kMixerRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = kMixerChannels;
+        want.samples = 1024;
+        want.callback = Callback;
+        g_mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!g_mixer.device) {
+            error = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        const char* driver = SDL_GetCurrentAudioDriver();
+        g_mixer.deviceName = driver ? driver : "audio";
+        SDL_PauseAudioDevice(g_mixer.device, 0);
+    } else {
+        g_mixer.deviceName = "offline";
+    }
+    g_mixer.running = true;
+    return true;
+}
+
+void MixerStop()
+{
+    if (!g_mixer.running) return;
+    if (g_mixer.device) {
+        SDL_CloseAudioDevice(g_mixer.device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    g_mixer.device = 0;
+    g_mixer.buffers.clear();
+    g_mixer.source = nullptr;
+    g_mixer.running = false;
+}
+
+bool MixerRunning()
+{
+    return g_mixer.running;
+}
+
+std::string MixerDeviceName()
+{
+    return g_mixer.deviceName;
+}
+
+int MixerCreateBuffer(const PcmFormat& format, const void* pcm, size_t bytes)
+{
+    if (!g_mixer.running || format.sampleRate <= 0 || (format.channels != 1 && format.channels != 2) ||
+        (format.bitsPerSample != 8 && format.bitsPerSample != 16)) {
+        return -1;
+    }
+    auto data = std::make_shared<PcmData>();
+    data->format = format;
+    data->bytes.assign(static_cast<const uint8_t*>(pcm), static_cast<const uint8_t*>(pcm) + bytes);
+    Lock lock;
+    for (size_t i = 0; i <= g_mixer.buffers.size(); ++i) {
+        if (i == g_mixer.buffers.size()) g_mixer.buffers.emplace_back();
+        if (!g_mixer.buffers[i].used) {
+            g_mixer.buffers[i] = MixerBuffer{};
+            g_mixer.buffers[i].used = true;
+            g_mixer.buffers[i].data = data;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int MixerDuplicateBuffer(int buffer)
+{
+    Lock lock;
+    MixerBuffer* source = Find(buffer);
+    if (!source) return -1;
+    const std::shared_ptr<const PcmData> data = source->data;
+    const int volume = source->volume;
+    for (size_t i = 0; i <= g_mixer.buffers.size(); ++i) {
+        if (i == g_mixer.buffers.size()) g_mixer.buffers.emplace_back();
+        if (!g_mixer.buffers[i].used) {
+            g_mixer.buffers[i] = MixerBuffer{};
+            g_mixer.buffers[i].used = true;
+            g_mixer.buffers[i].data = data;
+            g_mixer.buffers[i].volume = volume;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void MixerReleaseBuffer(int buffer)
+{
+    Lock lock;
+    if (MixerBuffer* b = Find(buffer)) *b = MixerBuffer{};
+}
+
+bool MixerPlay(int buffer, bool loop)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    if (!b) return false;
+    b->loop = loop;
+    b->playing = true;
+    const size_t total = b->data->bytes.size() / b->data->format.BlockAlign();
+    if (b->cursor >= total) b->cursor = 0;
+    return true;
+}
+
+bool MixerStopBuffer(int buffer)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    if (!b) return false;
+    b->playing = false;
+    return true;
+}
+
+bool MixerIsPlaying(int buffer)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    return b && b->playing;
+}
+
+size_t MixerGetPosition(int buffer)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    return b ? static_cast<size_t>(b->cursor) * b->data->format.BlockAlign() : 0;
+}
+
+bool MixerSetPosition(int buffer, size_t bytes)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    if (!b) return false;
+    b->cursor = static_cast<double>(bytes / b->data->format.BlockAlign());
+    return true;
+}
+
+bool MixerSetVolume(int buffer, int hundredthsOfDecibel)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    if (!b) return false;
+    b->volume = std::clamp(hundredthsOfDecibel, -10000, 0);
+    return true;
+}
+
+int MixerGetVolume(int buffer)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    return b ? b->volume : -10000;
+}
+
+bool MixerSetPan(int buffer, int pan)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    if (!b) return false;
+    b->pan = std::clamp(pan, -10000, 10000);
+    return true;
+}
+
+bool MixerSetFrequency(int buffer, int hertz)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    if (!b || hertz < 0) return false;
+    b->frequency = hertz;
+    return true;
+}
+
+void MixerSetSource(MixerSource source, void* user)
+{
+    Lock lock;
+    g_mixer.source = source;
+    g_mixer.sourceUser = user;
+}
+
+void MixerRender(int16_t* out, int frames)
+{
+    Lock lock;
+    RenderLocked(out, frames);
+}
+
+void MixerLocked(void (*f)(void*), void* user)
+{
+    Lock lock;
+    f(user);
+}

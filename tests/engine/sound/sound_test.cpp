@@ -1,0 +1,176 @@
+// Tests of sound handles and the mixer: buffer rotation, the volume law, the
+// playing test, the PCM WAV reader, and the level of a mixed tone.
+#include "engine/sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/platform/audio/mixer.h"
+
+namespace {
+
+// A PCM WAV file image: a sine tone of the given length.
+std::vector<uint8_t> Wave(int rate, int channels, int bits, double seconds, double amplitude = 0.5, bool fmtFirst = true)
+{
+    const int frames = static_cast<int>(rate * seconds);
+    std::vector<uint8_t> pcm;
+    for (int f = 0; f < frames; ++f) {
+        const double v = amplitude * std::sin(2 * M_PI * 441.0 * f / rate);
+        for (int c = 0; c < channels; ++c) {
+            if (bits == 8) {
+                pcm.push_back(static_cast<uint8_t>(std::lround(128 + v * 127)));
+            } else {
+                const int16_t s = static_cast<int16_t>(std::lround(v * 32767));
+                pcm.push_back(static_cast<uint8_t>(s));
+                pcm.push_back(static_cast<uint8_t>(s >> 8));
+            }
+        }
+    }
+    std::vector<uint8_t> file;
+    auto put = [&](const char* text) { for (int k = 0; k < 4; ++k) file.push_back(static_cast<uint8_t>(text[k])); };
+    auto u32 = [&](uint32_t v) { for (int k = 0; k < 4; ++k) file.push_back(static_cast<uint8_t>(v >> (8 * k))); };
+    auto u16 = [&](uint16_t v) { file.push_back(static_cast<uint8_t>(v)); file.push_back(static_cast<uint8_t>(v >> 8)); };
+    put("RIFF");
+    u32(0);
+    put("WAVE");
+    if (!fmtFirst) {
+        put("LIST");
+        u32(3);
+        for (const uint8_t b : {'a', 'b', 'c', '\0'}) file.push_back(b);
+    }
+    put("fmt ");
+    u32(16);
+    u16(1);
+    u16(static_cast<uint16_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * channels * bits / 8));
+    u16(static_cast<uint16_t>(channels * bits / 8));
+    u16(static_cast<uint16_t>(bits));
+    put("junk");
+    u32(5);
+    for (const uint8_t b : {1, 2, 3, 4, 5, 0}) file.push_back(b);   // odd size: padded
+    put("data");
+    u32(static_cast<uint32_t>(pcm.size()));
+    for (const uint8_t b : pcm) file.push_back(b);
+    return file;
+}
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(MixerStart(false, error));   // offline: the test renders the mix itself
+        ASSERT_EQ(InitializeSoundSystem(), 0);
+    }
+    void TearDown() override { TerminateSoundSystem(); }
+    // Renders n frames and returns the RMS level of the left channel.
+    double RenderRms(int frames)
+    {
+        std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+        MixerRender(out.data(), frames);
+        double sum = 0;
+        for (int f = 0; f < frames; ++f) sum += (out[f * 2] / 32768.0) * (out[f * 2] / 32768.0);
+        return std::sqrt(sum / frames);
+    }
+};
+
+TEST(VolumeLawTest, GameVolumesBecomeHundredthsOfADecibel)
+{
+    const std::pair<int, int> cases[] = {{0, -10000}, {-5, -10000}, {20, -1105}, {255, 0}, {300, 0}, {128, -299}, {1, -2406}};
+    for (const auto& [volume, attenuation] : cases) EXPECT_EQ(VolumeToAttenuation(volume), attenuation) << volume;
+}
+
+TEST(WaveReaderTest, ReadsPcmAndRejectsWhatIsNotPcmWave)
+{
+    DecodedSound sound{};
+    for (const auto& [rate, channels, bits] : {std::tuple{44100, 1, 16}, {22050, 2, 16}, {11025, 1, 8}, {8000, 2, 8}}) {
+        const std::vector<uint8_t> file = Wave(rate, channels, bits, 0.1);
+        ASSERT_TRUE(ReadPcmWave(file.data(), file.size(), sound)) << rate;
+        EXPECT_EQ(sound.sampleRate, rate);
+        EXPECT_EQ(sound.channels, channels);
+        EXPECT_EQ(sound.bitsPerSample, bits);
+        EXPECT_EQ(sound.pcmSize, static_cast<size_t>(rate / 10) * channels * bits / 8);
+    }
+    const std::vector<uint8_t> listFirst = Wave(44100, 1, 16, 0.1, 0.5, false);
+    EXPECT_FALSE(ReadPcmWave(listFirst.data(), listFirst.size(), sound));   // "fmt " must come first
+    std::vector<uint8_t> truncated = Wave(44100, 1, 16, 0.1);
+    truncated.resize(40);
+    EXPECT_FALSE(ReadPcmWave(truncated.data(), truncated.size(), sound));
+    std::vector<uint8_t> lying = Wave(44100, 1, 16, 0.1);
+    lying.resize(lying.size() - 1001);   // the data chunk claims more than the file holds
+    ASSERT_TRUE(ReadPcmWave(lying.data(), lying.size(), sound));
+    EXPECT_LE(sound.pcm + sound.pcmSize, lying.data() + lying.size());
+    std::vector<uint8_t> noAlign = Wave(44100, 2, 16, 0.1);
+    noAlign[32] = 0;   // block align 0
+    EXPECT_FALSE(ReadPcmWave(noAlign.data(), noAlign.size(), sound));
+}
+
+TEST_F(SoundTest, PlaysRotateOverTheBuffersAndAFourthRestartsTheFirst)
+{
+    const std::vector<uint8_t> file = Wave(44100, 1, 16, 1.0);
+    const Handle sound = LoadSoundFromMemory(file.data(), file.size(), 3);
+    ASSERT_NE(sound, kInvalidHandle);
+    EXPECT_EQ(GetSoundBufferCount(sound), 3);
+    EXPECT_EQ(IsSoundPlaying(sound), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(PlaySoundHandle(sound, 1, 1), 0);
+        RenderRms(4410);   // 0.1 s between plays
+    }
+    EXPECT_EQ(IsSoundPlaying(sound), 1);
+    EXPECT_GT(RenderRms(441), 0.5 / std::sqrt(2.0) * 1.8);   // three copies overlap (a little out of phase)
+    PlaySoundHandle(sound, 1, 1);   // buffers went 1, 2, 0; the fourth play takes 1 again, from the top
+    RenderRms(44100 - 3 * 4410 - 441 + 100);   // the copies started second and third have ended
+    EXPECT_EQ(IsSoundPlaying(sound), 1);
+    RenderRms(44100);
+    EXPECT_EQ(IsSoundPlaying(sound), 0);
+
+    EXPECT_EQ(StopSound(sound), 0);
+    EXPECT_EQ(DeleteSoundHandle(sound), 0);
+    EXPECT_EQ(IsSoundPlaying(sound), -1);
+    EXPECT_EQ(PlaySoundHandle(sound, 1, 1), -1);
+    EXPECT_EQ(SetSoundVolume(20, sound), -1);
+}
+
+TEST_F(SoundTest, BufferCountIsClampedToTen)
+{
+    const std::vector<uint8_t> file = Wave(22050, 2, 8, 0.05);
+    const Handle sound = LoadSoundFromMemory(file.data(), file.size(), 25);
+    EXPECT_EQ(GetSoundBufferCount(sound), 10);
+    EXPECT_EQ(LoadSoundFromMemory(file.data(), 10, 3), kInvalidHandle);
+}
+
+TEST_F(SoundTest, MixedLevelFollowsTheVolumeAndStopSilences)
+{
+    const std::vector<uint8_t> file = Wave(44100, 1, 16, 2.0, 0.5);
+    const Handle sound = LoadSoundFromMemory(file.data(), file.size(), 1);
+    ASSERT_NE(sound, kInvalidHandle);
+    PlaySoundHandle(sound, 3, 1);
+    const double full = RenderRms(44100 / 2);
+    EXPECT_NEAR(20 * std::log10(full / (0.5 / std::sqrt(2.0))), 0.0, 0.5);
+    SetSoundVolume(20, sound);   // -11.05 dB
+    const double quiet = RenderRms(44100 / 2);
+    EXPECT_NEAR(20 * std::log10(quiet / full), -11.05, 0.5);
+    StopSound(sound);
+    EXPECT_EQ(RenderRms(4410), 0.0);
+    PlaySoundHandle(sound, 3, 1);   // looping: still playing after the data's length
+    RenderRms(44100 * 3);
+    EXPECT_EQ(IsSoundPlaying(sound), 1);
+}
+
+TEST_F(SoundTest, ResampledSoundsKeepTheirPitchLength)
+{
+    const std::vector<uint8_t> file = Wave(11025, 1, 8, 0.5);   // half a second at a quarter of the device rate
+    const Handle sound = LoadSoundFromMemory(file.data(), file.size(), 1);
+    PlaySoundHandle(sound, 1, 1);
+    RenderRms(44100 / 2 - 200);
+    EXPECT_EQ(IsSoundPlaying(sound), 1);
+    RenderRms(400);
+    EXPECT_EQ(IsSoundPlaying(sound), 0);
+}
+
+}  // namespace
