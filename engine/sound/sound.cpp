@@ -16,6 +16,7 @@
 #include "engine/core/time_random.h"
 #include "engine/file/stream.h"
 #include "engine/platform/audio/mixer.h"
+#include "engine/platform/codec/codec.h"
 #include "engine/platform/window/platform_window.h"
 
 namespace {
@@ -145,8 +146,16 @@ Handle LoadSoundFromMemory(const void* data, size_t size, int bufferCount)
     const Handle handle = AllocateHandleSlot(Sounds(), sizeof(SoundRecord), &recordMemory);
     if (handle == kInvalidHandle) return kInvalidHandle;
     auto* record = static_cast<SoundRecord*>(recordMemory);
+    // The decoders in their order: PCM WAV, other WAV formats, Ogg Vorbis, MP3.
+    const auto* bytes = static_cast<const uint8_t*>(data);
     DecodedSound decoded{};
-    if (!ReadPcmWave(static_cast<const uint8_t*>(data), size, decoded)) {
+    DecodedPcm converted;
+    if (ReadPcmWave(bytes, size, decoded)) {
+    } else if (DecodeOtherWave(bytes, size, converted) || DecodeOggVorbis(bytes, size, converted) ||
+               DecodeMp3(bytes, size, converted)) {
+        decoded = DecodedSound{converted.sampleRate, converted.channels, 16,
+                               reinterpret_cast<const uint8_t*>(converted.samples.data()), converted.samples.size() * 2};
+    } else {
         WriteLog("音声ファイルのＰＣＭへの変換に失敗しました");
         ReleaseHandleSlot(Sounds(), handle);
         return kInvalidHandle;

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -171,6 +176,46 @@ TEST_F(SoundTest, ResampledSoundsKeepTheirPitchLength)
     EXPECT_EQ(IsSoundPlaying(sound), 1);
     RenderRms(400);
     EXPECT_EQ(IsSoundPlaying(sound), 0);
+}
+
+// Sound files made by Debian's encoders (sox, lame), decoded by the engine.
+std::vector<uint8_t> Encode(std::string command, const std::string& file)
+{
+    const std::string path = "/tmp/vaduvadoz-sound-" + std::to_string(getpid()) + "-" + file;
+    for (size_t at; (at = command.find("OUT")) != std::string::npos;) command.replace(at, 3, path);
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    std::remove((path + ".wav").c_str());
+    return bytes;
+}
+
+TEST_F(SoundTest, AdpcmUlawOggAndMp3DecodeToTheirTone)
+{
+    const std::string tone = "synth 0.5 sine 441 vol 0.5";
+    const std::pair<const char*, std::string> cases[] = {
+        {"tone.wav", "sox -n -r 22050 -c 1 -e ima-adpcm OUT " + tone},
+        {"ulaw.wav", "sox -n -r 8000 -c 1 -e u-law OUT " + tone},
+        {"tone.ogg", "sox -n -r 44100 -c 2 -C 3 OUT " + tone},
+        {"tone.mp3", "sox -n -r 44100 -c 1 -b 16 OUT.wav " + tone + " && lame --silent OUT.wav OUT"},
+    };
+    for (const auto& [file, command] : cases) {
+        const std::vector<uint8_t> bytes = Encode(command, file);
+        if (bytes.empty()) GTEST_SKIP() << "no encoder for " << file << " (scripts/setup installs sox and lame)";
+        const Handle sound = LoadSoundFromMemory(bytes.data(), bytes.size(), 1);
+        ASSERT_NE(sound, kInvalidHandle) << file;
+        PlaySoundHandle(sound, 1, 1);
+        RenderRms(2000);   // past the codec's start-up
+        EXPECT_NEAR(RenderRms(8820), 0.5 / std::sqrt(2.0), 0.06) << file;
+        DeleteSoundHandle(sound);
+        // Cut short: refused, or decoded as far as it goes.
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 3));
+        const Handle partial = LoadSoundFromMemory(cut.data(), cut.size(), 1);
+        if (partial != kInvalidHandle) DeleteSoundHandle(partial);
+    }
+    const std::vector<uint8_t> junk(5000, 0x5A);
+    EXPECT_EQ(LoadSoundFromMemory(junk.data(), junk.size(), 1), kInvalidHandle);
 }
 
 }  // namespace
