@@ -32,6 +32,7 @@
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/input/keyboard.h"
+#include "engine/sound/music.h"
 #include "engine/sound/sound.h"
 #include "engine/platform/system/plain_file.h"
 #include "engine/platform/window/platform_window.h"
@@ -279,6 +280,7 @@ int PumpMessages()
             if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
         }
     }
+    MusicService();
     ServiceFrontScreen();
     return g_life.quitRequested ? -1 : 0;
 }

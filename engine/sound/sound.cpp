@@ -18,6 +18,7 @@
 #include "engine/platform/audio/mixer.h"
 #include "engine/platform/codec/codec.h"
 #include "engine/platform/window/platform_window.h"
+#include "engine/sound/music.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ int InitializeSoundSystem()
 void TerminateSoundSystem()
 {
     if (!g_sound.running) return;
+    TerminateMusic();
     InitSoundMem();
     MixerStop();
     g_sound.running = false;

@@ -1,0 +1,100 @@
+// Tests of the background music: a short Standard MIDI File made here plays
+// through the synthesizer into the (offline) mix, ends, restarts when
+// looping, stops, and one piece replaces another.
+#include "engine/sound/music.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/platform/audio/mixer.h"
+#include "engine/platform/midi/midi_player.h"
+#include "engine/sound/sound.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+// One note of the given length in beats at 120 beats a minute (half a second a beat).
+std::vector<uint8_t> Melody(uint8_t note, uint8_t beats)
+{
+    std::vector<uint8_t> track = {0x00, 0xC0, 0x00,                    // piano
+                                  0x00, 0x90, note, 0x70,              // note on
+                                  0x81, static_cast<uint8_t>(beats * 96 - 128), 0x80, note, 0x00,   // after beats * 96 ticks: off
+                                  0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                 static_cast<uint8_t>(track.size())};
+    for (const uint8_t b : track) file.push_back(b);
+    return file;
+}
+
+class MusicTest : public test::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(MixerStart(false, error));
+        ASSERT_EQ(InitializeSoundSystem(), 0);
+        std::filesystem::create_directory("image");
+        WriteBytes("image/music1.mid", Melody(60, 2));
+        WriteBytes("image/music2.mid", Melody(72, 2));
+    }
+    void TearDown() override
+    {
+        TerminateSoundSystem();
+        TempFolderTest::TearDown();
+    }
+    // Renders seconds of the mix (running the music service between blocks) and gives its RMS.
+    double Render(double seconds)
+    {
+        const int frames = static_cast<int>(seconds * kMixerRate);
+        std::vector<int16_t> block(2048 * 2);
+        double sum = 0;
+        for (int done = 0; done < frames; done += 2048) {
+            MixerRender(block.data(), 2048);
+            MusicService();
+            for (int i = 0; i < 2048; ++i) sum += (block[i * 2] / 32768.0) * (block[i * 2] / 32768.0);
+        }
+        return std::sqrt(sum / frames);
+    }
+};
+
+TEST_F(MusicTest, APiecePlaysEndsAndRestartsWhenLooping)
+{
+    if (MidiSoundfontPath().empty() && !std::getenv("VADUVADOZ_SOUNDFONT")) {
+        std::string error;
+        if (!MidiStart(error)) GTEST_SKIP() << error;
+    }
+    ASSERT_EQ(PlayBackgroundMusic("image\\music1.mid", 1), 0);
+    EXPECT_GT(Render(0.5), 0.005);    // the note sounds
+    Render(1.5);                      // past the end (one second) and its release
+    EXPECT_LT(Render(0.3), 0.001);    // silent: played once
+
+    ASSERT_EQ(PlayBackgroundMusic("image\\music1.mid", 3), 0);
+    Render(1.6);
+    EXPECT_GT(Render(0.4), 0.005);    // started again from its beginning
+
+    ASSERT_EQ(PlayBackgroundMusic("image\\music2.mid", 3), 0);   // replaces the first
+    EXPECT_GT(Render(0.5), 0.005);
+    EXPECT_EQ(StopBackgroundMusic(), 0);
+    Render(1.0);
+    EXPECT_LT(Render(0.3), 0.001);
+    EXPECT_EQ(StopBackgroundMusic(), 0);   // twice: nothing more to do
+}
+
+TEST_F(MusicTest, MissingPiecesAndBadHandlesFail)
+{
+    EXPECT_EQ(PlayBackgroundMusic("image\\music9.mid", 3), -1);
+    EXPECT_EQ(IsMusicPlaying(12345), -1);
+    const std::vector<uint8_t> bytes = Melody(60, 1);
+    const Handle music = LoadMusicMem(bytes.data(), bytes.size());
+    ASSERT_NE(music, kInvalidHandle);
+    EXPECT_EQ(DeleteMusicHandle(music), 0);
+    EXPECT_EQ(PlayMusicHandle(music, 3), -1);
+    EXPECT_EQ(IsMusicPlaying(music), -1);
+    WriteBytes("image/noise.mid", std::vector<uint8_t>(300, 0x11));
+    EXPECT_EQ(PlayBackgroundMusic("image\\noise.mid", 3), -1);   // neither MIDI nor a sound
+}
+
+}  // namespace
