@@ -17,6 +17,7 @@
 #include "engine/file/archive.h"
 #include "engine/graphics/frame.h"
 #include "engine/platform/system/system_clock.h"
+#include "game/assets.h"
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/keys.h"
@@ -104,6 +105,7 @@ int RunGame()
             StepDrawnStates();
         } else {
             PresentFrame();
+            LoadAssets();
             EnterPlay();
         }
         frameRate.Figure();

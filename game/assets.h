@@ -1,0 +1,6 @@
+// assets.h - loading every asset the game uses, once, into GameAssets.
+#pragma once
+
+// Loads the assets in their order; nothing is checked: an asset that cannot
+// be loaded leaves -1 in its place and is simply missing (silent).
+void LoadAssets();
