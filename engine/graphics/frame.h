@@ -73,7 +73,7 @@ int SetViewportCached(const D3DViewport& viewport);
 int SetScissorCached(const D3DRect& rect);
 int SetRenderTargetCached(class D3D9Surface* surface);
 int SetFvfCached(uint32_t fvf);
-int SetRenderStateCached(D3DRenderState state, uint32_t value);   // blend and alpha states of the 2D Parts
+int SetRenderStateCached(D3DRenderState state, uint32_t value);   // blend and alpha states of the 2D drawing
 int SetTextureStageStateCached(D3DTextureStageState state, uint32_t value);   // stage 0
 int SetTextureCached(class D3D9Texture* texture);   // stage 0
 void ReapplyDeviceState();

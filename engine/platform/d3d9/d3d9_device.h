@@ -1,6 +1,6 @@
 // d3d9_device.h - a Direct3D-9-shaped device of our own, drawn with OpenGL.
 //
-// The engine's graphics Parts speak to this interface exactly as they would
+// The engine's graphics code speaks to this interface exactly as they would
 // to Direct3D 9: an adapter object that answers format questions and makes
 // the device, surfaces and textures with lockable levels, render targets and
 // a depth surface, render states that keep their values, pre-transformed and

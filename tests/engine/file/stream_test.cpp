@@ -87,7 +87,7 @@ TEST_F(StreamTest, ThreadedAsynchronousReadsArriveWhenIdle)
     plain.read(small, 1, 4, f);
     while (plain.idleCheck(f) == 0) std::this_thread::yield();
     EXPECT_EQ(small[0], data[100]);
-    EXPECT_EQ(plain.close(f), -1);   // a threaded close reports -1, as the Part says
+    EXPECT_EQ(plain.close(f), -1);   // a threaded close always reports -1
     EXPECT_EQ(plain.open("missing.bin", 0, 1, 1), 0u);
 }
 
