@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/handle.h"
+#include "engine/core/time_random.h"
 #include "engine/platform/audio/mixer.h"
 
 namespace {
@@ -176,6 +177,24 @@ TEST_F(SoundTest, ResampledSoundsKeepTheirPitchLength)
     EXPECT_EQ(IsSoundPlaying(sound), 1);
     RenderRms(400);
     EXPECT_EQ(IsSoundPlaying(sound), 0);
+}
+
+TEST(SoundDeviceTest, PlayTypeZeroReturnsAfterTheEnd)
+{
+    // A real output device (SDL's dummy driver under ctest) consumes the mix in time.
+    ASSERT_EQ(InitializeSoundSystem(), 0);
+    const std::vector<uint8_t> file = Wave(44100, 1, 16, 0.3);
+    const Handle sound = LoadSoundFromMemory(file.data(), file.size(), 3);
+    ASSERT_NE(sound, kInvalidHandle);
+    const int64_t start = GetNowMicroseconds();
+    EXPECT_EQ(PlaySoundHandle(sound, 0, 1), 0);
+    const double seconds = (GetNowMicroseconds() - start) / 1e6;
+    EXPECT_EQ(IsSoundPlaying(sound), 0);
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LT(seconds, 3.0);
+    TerminateSoundSystem();
+    EXPECT_EQ(IsSoundPlaying(sound), -1);   // no sound system: every operation fails
+    EXPECT_EQ(LoadSoundFromMemory(file.data(), file.size(), 1), kInvalidHandle);
 }
 
 // Sound files made by Debian's encoders (sox, lame), decoded by the engine.
