@@ -127,6 +127,19 @@ void RenderLocked(int16_t* out, int frames)
     }
 }
 
+// A new buffer over the data in the first free slot (the lock is held).
+int AddBuffer(std::shared_ptr<const PcmData> data, int volume)
+{
+    size_t i = 0;
+    while (i < g_mixer.buffers.size() && g_mixer.buffers[i].used) ++i;
+    if (i == g_mixer.buffers.size()) g_mixer.buffers.emplace_back();
+    g_mixer.buffers[i] = MixerBuffer{};
+    g_mixer.buffers[i].used = true;
+    g_mixer.buffers[i].data = std::move(data);
+    g_mixer.buffers[i].volume = volume;
+    return static_cast<int>(i);
+}
+
 void Callback(void*, Uint8* stream, int length)
 {
     RenderLocked(reinterpret_cast<int16_t*>(stream), length / 4);   // the device holds its lock here
@@ -198,16 +211,7 @@ int MixerCreateBuffer(const PcmFormat& format, const void* pcm, size_t bytes)
     data->format = format;
     data->bytes.assign(static_cast<const uint8_t*>(pcm), static_cast<const uint8_t*>(pcm) + bytes);
     Lock lock;
-    for (size_t i = 0; i <= g_mixer.buffers.size(); ++i) {
-        if (i == g_mixer.buffers.size()) g_mixer.buffers.emplace_back();
-        if (!g_mixer.buffers[i].used) {
-            g_mixer.buffers[i] = MixerBuffer{};
-            g_mixer.buffers[i].used = true;
-            g_mixer.buffers[i].data = data;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return AddBuffer(data, 0);
 }
 
 int MixerDuplicateBuffer(int buffer)
@@ -215,19 +219,7 @@ int MixerDuplicateBuffer(int buffer)
     Lock lock;
     MixerBuffer* source = Find(buffer);
     if (!source) return -1;
-    const std::shared_ptr<const PcmData> data = source->data;
-    const int volume = source->volume;
-    for (size_t i = 0; i <= g_mixer.buffers.size(); ++i) {
-        if (i == g_mixer.buffers.size()) g_mixer.buffers.emplace_back();
-        if (!g_mixer.buffers[i].used) {
-            g_mixer.buffers[i] = MixerBuffer{};
-            g_mixer.buffers[i].used = true;
-            g_mixer.buffers[i].data = data;
-            g_mixer.buffers[i].volume = volume;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return AddBuffer(source->data, source->volume);
 }
 
 void MixerReleaseBuffer(int buffer)
