@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The game's mixed output over a scripted run (drops, and held drops long
+# enough for medals to fall and pay) rendered to a file through SDL's disk
+# audio driver: it must not be silent and must not clip.
+#   sound_e2e.sh GAME IMAGE_FOLDER
+set -euo pipefail
+game=$1
+image=$2
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+unset SDL_VIDEODRIVER
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+cp -r "$image" image
+hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2; }
+
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/mix.raw" "$game" > game.out 2> game.err &
+pid=$!
+timeout 30 xdotool search --sync --name "vaduvadoz" > /dev/null
+sleep 1
+for i in 1 2 3; do hold z; hold x; done
+hold a 4
+hold F12
+timeout 20 tail --pid="$pid" -f /dev/null || true
+stats=$(sox -t raw -r 44100 -e signed -b 16 -c 2 mix.raw -n stats 2>&1)
+peak=$(echo "$stats" | awk '/^Pk lev dB/ {print $4}')
+rms=$(echo "$stats" | awk '/^RMS lev dB/ {print $4}')
+echo "mix: peak ${peak} dBFS, RMS ${rms} dB"
+awk -v p="$peak" -v r="$rms" 'BEGIN { exit !(p < -0.1 && r > -40) }' || { echo "FAIL: silent or clipped"; exit 1; }
+echo "1 passed, 0 failed"
