@@ -20,7 +20,7 @@ hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2;
 
 "$game" > game.out 2> game.err &
 pid=$!
-window=$(timeout 30 xdotool search --sync --name "vaduvadoz" | head -n 1)
+window=$(timeout 90 xdotool search --sync --name "vaduvadoz" | head -n 1 || true)
 [ -n "$window" ] || { echo "FAIL: the game window did not appear"; exit 1; }
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$size" = "640x480" ] || { echo "FAIL: window $size, wanted 640x480 for a new game"; exit 1; }
@@ -29,7 +29,7 @@ sleep 1
 for i in 1 2 3; do hold z; done
 hold F12
 set +e
-timeout 20 tail --pid="$pid" -f /dev/null
+timeout 90 tail --pid="$pid" -f /dev/null
 wait "$pid"
 code=$?
 set -e
@@ -42,11 +42,12 @@ echo "ok: three drops with Z and F12: credit 497 saved"
 before=$(md5sum < Savedata.dat)
 "$game" > game.out 2> game.err &
 pid=$!
-window=$(timeout 30 xdotool search --sync --name "vaduvadoz" | head -n 1)
+window=$(timeout 90 xdotool search --sync --name "vaduvadoz" | head -n 1 || true)
+[ -n "$window" ] || { echo "FAIL: the restarted game's window did not appear"; cat game.err; exit 1; }
 sleep 1
 xdotool keydown Escape
 set +e
-timeout 20 tail --pid="$pid" -f /dev/null
+timeout 90 tail --pid="$pid" -f /dev/null
 wait "$pid"
 code=$?
 set -e

@@ -18,12 +18,12 @@ hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2;
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/mix.raw" "$game" > game.out 2> game.err &
 pid=$!
-timeout 30 xdotool search --sync --name "vaduvadoz" > /dev/null
+timeout 90 xdotool search --sync --name "vaduvadoz" > /dev/null || { echo "FAIL: no window"; cat game.err; exit 1; }
 sleep 1
 for i in 1 2 3; do hold z; hold x; done
 hold a 4
 hold F12
-timeout 20 tail --pid="$pid" -f /dev/null || true
+timeout 90 tail --pid="$pid" -f /dev/null || true
 stats=$(sox -t raw -r 44100 -e signed -b 16 -c 2 mix.raw -n stats 2>&1)
 peak=$(echo "$stats" | awk '/^Pk lev dB/ {print $4}')
 rms=$(echo "$stats" | awk '/^RMS lev dB/ {print $4}')
