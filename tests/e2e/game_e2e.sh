@@ -6,31 +6,15 @@
 #   game_e2e.sh GAME
 set -euo pipefail
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-unset SDL_VIDEODRIVER
+source "$(dirname "$0")/common.sh"
 export SDL_AUDIODRIVER=dummy
-work=$(mktemp -d)
-# A game left running would hold the single-instance lock for the next check:
-# end it and wait until it has gone.
-cleanup() {
-  for p in $(jobs -p); do
-    kill "$p" 2>/dev/null || true
-    timeout 30 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 cd "$work"
 
 credit() { od -An -t d4 -j $((0x6E10)) -N 4 Savedata.dat | tr -d ' '; }
-hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2; }
 
 "$game" > game.out 2> game.err &
 pid=$!
-window=$(timeout 90 xdotool search --sync --name "vaduvadoz" | head -n 1 || true)
-[ -n "$window" ] || { echo "FAIL: the game window did not appear (game $(kill -0 "$pid" 2>/dev/null && echo running || echo ended))"; cat game.err; exit 1; }
+window=$(game_window "$pid")
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$size" = "640x480" ] || { echo "FAIL: window $size, wanted 640x480 for a new game"; exit 1; }
 echo "ok: the window is $size"
@@ -51,8 +35,7 @@ echo "ok: three drops with Z and F12: credit 497 saved"
 before=$(md5sum < Savedata.dat)
 "$game" > game.out 2> game.err &
 pid=$!
-window=$(timeout 90 xdotool search --sync --name "vaduvadoz" | head -n 1 || true)
-[ -n "$window" ] || { echo "FAIL: the restarted game's window did not appear"; cat game.err; exit 1; }
+window=$(game_window "$pid")
 sleep 1
 xdotool keydown Escape
 set +e

@@ -6,28 +6,13 @@
 set -euo pipefail
 game=$1
 image=$2
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-unset SDL_VIDEODRIVER
-work=$(mktemp -d)
-# A game left running would hold the single-instance lock for the next check:
-# end it and wait until it has gone.
-cleanup() {
-  for p in $(jobs -p); do
-    kill "$p" 2>/dev/null || true
-    timeout 30 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 cd "$work"
 cp -r "$image" image
-hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2; }
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/mix.raw" "$game" > game.out 2> game.err &
 pid=$!
-timeout 90 xdotool search --sync --name "vaduvadoz" > /dev/null || { echo "FAIL: no window (game $(kill -0 "$pid" 2>/dev/null && echo running || echo ended))"; cat game.err; exit 1; }
+game_window "$pid" > /dev/null
 sleep 1
 for i in 1 2 3; do hold z; hold x; done
 hold a 4

@@ -6,12 +6,7 @@
 set -euo pipefail
 probe=$1
 close=$2
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-unset SDL_VIDEODRIVER
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 title="e2e probe $$"
 
 "$probe" --title "$title" --scale 0.78125 > "$work/first.out" 2> "$work/first.err" &
