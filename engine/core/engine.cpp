@@ -280,6 +280,7 @@ int PumpMessages()
             if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
         }
     }
+    StreamService();
     MusicService();
     ServiceFrontScreen();
     return g_life.quitRequested ? -1 : 0;

@@ -2,8 +2,8 @@
 //
 // The sequencer stand-in plays from memory, so the temporary file that a
 // system sequencer would need is not written. A piece that the sequencer
-// cannot play (no soundfont, data that is not MIDI) falls back to a sound
-// handle over the same bytes when a sound decoder accepts them.
+// cannot play (no soundfont, data that is not MIDI) falls back to a stream
+// sound over the same file when a sound decoder accepts it.
 #include "engine/sound/music.h"
 
 #include <cstring>
@@ -166,9 +166,13 @@ int PlayBackgroundMusic(const char* path, int playType)
         g_music.backgroundIsSound = false;
         return 0;
     }
-    DeleteMusicHandle(music);
-    const Handle sound = LoadSoundFromMemory(bytes, static_cast<size_t>(size), 1);
     EngineFree(bytes);
+    DeleteMusicHandle(music);
+    // The fall-back: the same file as a stream sound repeated without end.
+    const int previousType = GetCreateSoundDataType();
+    SetCreateSoundDataType(2);
+    const Handle sound = LoadSoundFile(path, 1, -1);
+    SetCreateSoundDataType(previousType);
     if (sound == kInvalidHandle) return -1;
     PlaySoundHandle(sound, playType, 1);
     g_music.background = sound;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "engine/core/engine.h"
 #include "engine/core/handle.h"
@@ -23,6 +25,16 @@
 namespace {
 
 constexpr int kMaxBuffers = 10;
+constexpr int kMaxStreamSources = 3;
+
+// One source of a stream sound: its PCM (decoded when the source is added),
+// how often it repeats (-1: without end) and how often it has played.
+struct StreamSource {
+    uint8_t* pcm;
+    uint32_t size;
+    int32_t repeatCount;
+    int32_t timesPlayed;
+};
 
 struct SoundRecord {
     int32_t checkCount;
@@ -31,10 +43,28 @@ struct SoundRecord {
     int32_t currentBuffer;
     int32_t playStartTime;
     int32_t volume;
+    // Stream sounds: one ring buffer (buffers[0]) fed from up to three sources.
+    int32_t isStream;
+    int32_t playType;
+    PcmFormat format;
+    StreamSource sources[kMaxStreamSources];
+    int32_t sourceCount;
+    uint32_t ringSize;         // bytes: six seconds of the format
+    uint32_t writeOffset;      // where the next data goes in the ring
+    uint32_t lastCursor;       // the play cursor at the last service
+    int64_t written;           // bytes written since the play started
+    int64_t played;            // bytes played since the play started
+    int32_t sourceIndex;       // the source being written
+    uint32_t sourcePosition;   // bytes of it already written
+    int32_t dataEnded;         // every source is done: silence follows
+    int64_t endMark;           // `written` at the end of the data
+    HandleChainNode chain;     // in the stream chain
 };
 
 struct SoundSystem {
     bool running;
+    int dataType;              // 0: decode whole; 2, 3: stream
+    HandleChain streams;
 };
 
 SoundSystem g_sound;
@@ -119,6 +149,8 @@ int InitializeSoundSystem()
     }
     WriteLog("成功\n");
     g_sound.running = true;
+    g_sound.dataType = 0;
+    InitializeHandleChain(g_sound.streams);
     LogIndentUp();
     WriteLog("DirectSound デバイスを列挙します\n");
     WriteLogFormat("モジュール名:%15s  ドライバ記述:%s ", MixerDeviceName().c_str(), "SDL");
@@ -139,6 +171,138 @@ void TerminateSoundSystem()
     WriteLog("DirectSound の終了処理は正常に終了しました\n");
 }
 
+namespace {
+
+// Decodes a whole sound file image with the decoders in their order: PCM WAV,
+// other WAV formats, Ogg Vorbis, MP3. `decoded` points into the file image or
+// into `converted`.
+bool DecodeSoundImage(const uint8_t* bytes, size_t size, DecodedSound& decoded, DecodedPcm& converted)
+{
+    if (ReadPcmWave(bytes, size, decoded)) return true;
+    if (DecodeOtherWave(bytes, size, converted) || DecodeOggVorbis(bytes, size, converted) ||
+        DecodeMp3(bytes, size, converted)) {
+        decoded = DecodedSound{converted.sampleRate, converted.channels, 16,
+                               reinterpret_cast<const uint8_t*>(converted.samples.data()), converted.samples.size() * 2};
+        return true;
+    }
+    return false;
+}
+
+uint32_t BytesPerSecond(const PcmFormat& format)
+{
+    return static_cast<uint32_t>(format.sampleRate) * static_cast<uint32_t>(format.BlockAlign());
+}
+
+// Ends the source being written and moves to its repeat, the next source, the
+// first again (a looping play) or the end of the data.
+void AdvanceStreamSource(SoundRecord& r, int64_t writtenSoFar)
+{
+    StreamSource& source = r.sources[r.sourceIndex];
+    ++source.timesPlayed;
+    r.sourcePosition = 0;
+    if (source.size > 0 && (source.repeatCount < 0 || source.timesPlayed <= source.repeatCount)) return;
+    if (++r.sourceIndex < r.sourceCount) return;
+    bool anyData = false;
+    for (int i = 0; i < r.sourceCount; ++i) anyData = anyData || r.sources[i].size > 0;
+    if (r.playType == 3 && anyData) {
+        r.sourceIndex = 0;
+        for (int i = 0; i < r.sourceCount; ++i) r.sources[i].timesPlayed = 0;
+        return;
+    }
+    r.dataEnded = 1;
+    r.endMark = writtenSoFar;
+}
+
+// Writes `bytes` (whole blocks) of the stream's data, or silence after its
+// end, at the ring's write offset.
+void WriteStream(SoundRecord& r, uint32_t bytes)
+{
+    std::vector<uint8_t> chunk(bytes, r.format.bitsPerSample == 8 ? 0x80 : 0);
+    uint32_t at = 0;
+    while (at < bytes && !r.dataEnded) {
+        const StreamSource& source = r.sources[r.sourceIndex];
+        const uint32_t left = source.size - r.sourcePosition;
+        if (left == 0) {
+            AdvanceStreamSource(r, r.written + at);
+            continue;
+        }
+        const uint32_t take = std::min(left, bytes - at);
+        std::memcpy(chunk.data() + at, source.pcm + r.sourcePosition, take);
+        r.sourcePosition += take;
+        at += take;
+    }
+    MixerWriteBuffer(r.buffers[0], r.writeOffset, chunk.data(), bytes);
+    r.writeOffset = static_cast<uint32_t>((r.writeOffset + bytes) % r.ringSize);
+    r.written += bytes;
+}
+
+uint32_t WholeBlocks(const SoundRecord& r, uint32_t bytes)
+{
+    const uint32_t block = static_cast<uint32_t>(r.format.BlockAlign());
+    return bytes - bytes % block;
+}
+
+// Keeps one playing stream 3 to 4 seconds ahead of its play cursor and stops
+// it when the cursor passes the end of the data.
+void ServiceStream(SoundRecord& r)
+{
+    if (!r.ringSize || !MixerIsPlaying(r.buffers[0])) return;
+    const auto cursor = static_cast<uint32_t>(MixerGetPosition(r.buffers[0]) % r.ringSize);
+    r.played += (cursor + r.ringSize - r.lastCursor) % r.ringSize;
+    r.lastCursor = cursor;
+    if (r.dataEnded && r.played >= r.endMark) {
+        MixerStopBuffer(r.buffers[0]);
+        return;
+    }
+    if (r.played > r.written) {   // the cursor overtook the data: write from where it is
+        r.written = r.played;
+        r.writeOffset = cursor;
+    }
+    const uint32_t second = BytesPerSecond(r.format);
+    const auto ahead = static_cast<uint32_t>(r.written - r.played);
+    if (ahead < 3 * second) WriteStream(r, WholeBlocks(r, 3 * second - ahead));
+    else if (ahead < 4 * second) WriteStream(r, std::max(WholeBlocks(r, second / 8), static_cast<uint32_t>(r.format.BlockAlign())));
+}
+
+int PlayStream(Handle sound, SoundRecord& r, int playType, int restartFromTop)
+{
+    const int ring = r.buffers[0];
+    if (MixerIsPlaying(ring)) {
+        if (!restartFromTop) return 0;
+        MixerStopBuffer(ring);
+    }
+    r.playType = playType;
+    r.writeOffset = r.lastCursor = 0;
+    r.written = r.played = r.endMark = 0;
+    r.sourceIndex = 0;
+    r.sourcePosition = 0;
+    r.dataEnded = 0;
+    for (int i = 0; i < r.sourceCount; ++i) r.sources[i].timesPlayed = 0;
+    WriteStream(r, WholeBlocks(r, 4 * BytesPerSecond(r.format)));
+    MixerSetPosition(ring, 0);
+    MixerPlay(ring, true);
+    r.playStartTime = GetNowMilliseconds();
+    if (playType != 0) return 0;
+    while (PumpMessages() != -1 && IsSoundPlaying(sound) == 1) PlatformSleepMilliseconds(1);
+    return 0;
+}
+
+// A stream sound without sources yet; its ring is made with the first source.
+Handle MakeStreamSound()
+{
+    void* recordMemory = nullptr;
+    const Handle handle = AllocateHandleSlot(Sounds(), sizeof(SoundRecord), &recordMemory);
+    if (handle == kInvalidHandle) return kInvalidHandle;
+    auto* record = static_cast<SoundRecord*>(recordMemory);
+    record->isStream = 1;
+    record->volume = 255;
+    record->buffers[0] = -1;
+    InsertHandleChain(g_sound.streams, record->chain, handle, record);
+    return handle;
+}
+
+}  // namespace
+
 Handle LoadSoundFromMemory(const void* data, size_t size, int bufferCount)
 {
     if (!g_sound.running || !data) return kInvalidHandle;
@@ -148,22 +312,15 @@ Handle LoadSoundFromMemory(const void* data, size_t size, int bufferCount)
     const Handle handle = AllocateHandleSlot(Sounds(), sizeof(SoundRecord), &recordMemory);
     if (handle == kInvalidHandle) return kInvalidHandle;
     auto* record = static_cast<SoundRecord*>(recordMemory);
-    // The decoders in their order: PCM WAV, other WAV formats, Ogg Vorbis, MP3.
-    const auto* bytes = static_cast<const uint8_t*>(data);
     DecodedSound decoded{};
     DecodedPcm converted;
-    if (ReadPcmWave(bytes, size, decoded)) {
-    } else if (DecodeOtherWave(bytes, size, converted) || DecodeOggVorbis(bytes, size, converted) ||
-               DecodeMp3(bytes, size, converted)) {
-        decoded = DecodedSound{converted.sampleRate, converted.channels, 16,
-                               reinterpret_cast<const uint8_t*>(converted.samples.data()), converted.samples.size() * 2};
-    } else {
+    if (!DecodeSoundImage(static_cast<const uint8_t*>(data), size, decoded, converted)) {
         WriteLog("音声ファイルのＰＣＭへの変換に失敗しました");
         ReleaseHandleSlot(Sounds(), handle);
         return kInvalidHandle;
     }
-    const PcmFormat format{decoded.sampleRate, decoded.channels, decoded.bitsPerSample};
-    record->buffers[0] = MixerCreateBuffer(format, decoded.pcm, decoded.pcmSize);
+    record->format = PcmFormat{decoded.sampleRate, decoded.channels, decoded.bitsPerSample};
+    record->buffers[0] = MixerCreateBuffer(record->format, decoded.pcm, decoded.pcmSize);
     if (record->buffers[0] < 0) FatalError("DirectSoundBuffer の作成に失敗しました");
     record->bufferCount = 1;
     for (int i = 1; i < bufferCount; ++i) {
@@ -176,7 +333,81 @@ Handle LoadSoundFromMemory(const void* data, size_t size, int bufferCount)
     return handle;
 }
 
-Handle LoadSoundFile(const char* path, int bufferCount, int)
+int AddSreamSound(Handle sound, const void* data, size_t size, int repeatCount)
+{
+    SoundRecord* r = Resolve(sound);
+    if (!r || !data) return -1;
+    if (!r->isStream) {
+        WriteLog("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n");
+        return -1;
+    }
+    if (r->ringSize && MixerIsPlaying(r->buffers[0])) {
+        WriteLog("既に再生中のストリームサウンドデータにデータを追加しようとしました\n");
+        return -1;
+    }
+    if (r->sourceCount >= kMaxStreamSources) {
+        WriteLog("ストリーム風サウンドの制御データ領域がいっぱいです\n");
+        return -1;
+    }
+    DecodedSound decoded{};
+    DecodedPcm converted;
+    if (!DecodeSoundImage(static_cast<const uint8_t*>(data), size, decoded, converted) || decoded.pcmSize > UINT32_MAX / 2) {
+        WriteLog("音声ファイルのＰＣＭへの変換に失敗しました");
+        return -1;
+    }
+    const PcmFormat format{decoded.sampleRate, decoded.channels, decoded.bitsPerSample};
+    if (r->sourceCount > 0 && (format.sampleRate != r->format.sampleRate || format.channels != r->format.channels ||
+                               format.bitsPerSample != r->format.bitsPerSample)) {
+        WriteLog("フォーマットの違う音声データは同時に使うことは出来ません");
+        return -1;
+    }
+    if (r->sourceCount == 0) {   // the first source sets the format and makes the ring
+        r->format = format;
+        const uint64_t ring = static_cast<uint64_t>(BytesPerSecond(format)) * 6;
+        if (ring == 0 || ring > UINT32_MAX) return -1;
+        r->buffers[0] = MixerCreateBuffer(format, nullptr, static_cast<size_t>(ring));
+        if (r->buffers[0] < 0) return -1;
+        r->bufferCount = 1;
+        r->ringSize = static_cast<uint32_t>(ring);
+        MixerSetVolume(r->buffers[0], VolumeToAttenuation(r->volume));
+    }
+    StreamSource& source = r->sources[r->sourceCount];
+    source.pcm = static_cast<uint8_t*>(EngineAlloc(decoded.pcmSize ? decoded.pcmSize : 1, "stream sound", 0));
+    if (!source.pcm) return -1;
+    if (decoded.pcmSize) std::memcpy(source.pcm, decoded.pcm, decoded.pcmSize);
+    source.size = static_cast<uint32_t>(decoded.pcmSize);
+    source.repeatCount = static_cast<int8_t>(repeatCount < -1 ? -1 : std::min(repeatCount, 127));
+    source.timesPlayed = 0;
+    ++r->sourceCount;
+    return 0;
+}
+
+Handle MakeStreamSoundHandle()
+{
+    return g_sound.running ? MakeStreamSound() : kInvalidHandle;
+}
+
+void StreamService()
+{
+    if (!g_sound.running) return;
+    for (HandleChainNode* node = g_sound.streams.head.next; node != &g_sound.streams.tail; node = node->next) {
+        ServiceStream(*static_cast<SoundRecord*>(node->record));
+    }
+}
+
+int SetCreateSoundDataType(int type)
+{
+    if (type != 0 && type != 2 && type != 3) return -1;
+    g_sound.dataType = type;
+    return 0;
+}
+
+int GetCreateSoundDataType()
+{
+    return g_sound.dataType;
+}
+
+Handle LoadSoundFile(const char* path, int bufferCount, int repeatCount)
 {
     if (!g_sound.running || !path) return kInvalidHandle;
     int64_t size = 0;
@@ -186,16 +417,27 @@ Handle LoadSoundFile(const char* path, int bufferCount, int)
         WriteLogFormat("右記の音声ファイルのロードに失敗しました_1：%s", path);
         return kInvalidHandle;
     }
-    const Handle handle = LoadSoundFromMemory(block, static_cast<size_t>(size), bufferCount);
+    Handle handle = kInvalidHandle;
+    if (g_sound.dataType == 0) {
+        handle = LoadSoundFromMemory(block, static_cast<size_t>(size), bufferCount);
+        if (handle == kInvalidHandle) WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", path);
+    } else {
+        handle = MakeStreamSound();
+        if (handle != kInvalidHandle && AddSreamSound(handle, block, static_cast<size_t>(size), repeatCount) != 0) {
+            WriteLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
+            DeleteSoundHandle(handle);
+            handle = kInvalidHandle;
+        }
+    }
     EngineFree(block);
-    if (handle == kInvalidHandle) WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", path);
     return handle;
 }
 
 int PlaySoundHandle(Handle sound, int playType, int restartFromTop)
 {
     SoundRecord* r = Resolve(sound);
-    if (!r) return -1;
+    if (!r || r->bufferCount < 1) return -1;
+    if (r->isStream) return PlayStream(sound, *r, playType, restartFromTop);
     const size_t cursor = MixerGetPosition(r->buffers[r->currentBuffer]);
     r->currentBuffer = r->currentBuffer + 1 >= r->bufferCount ? 0 : r->currentBuffer + 1;
     const int buffer = r->buffers[r->currentBuffer];
@@ -244,6 +486,10 @@ int DeleteSoundHandle(Handle sound)
     SoundRecord* r = static_cast<SoundRecord*>(ResolveHandle(Sounds(), sound));
     if (!r) return -1;
     for (int i = 0; i < r->bufferCount; ++i) MixerReleaseBuffer(r->buffers[i]);
+    if (r->isStream) {
+        UnlinkHandleChain(r->chain);
+        for (int i = 0; i < r->sourceCount; ++i) EngineFree(r->sources[i].pcm);
+    }
     return ReleaseHandleSlot(Sounds(), sound);
 }
 

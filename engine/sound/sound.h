@@ -21,6 +21,19 @@ int SetSoundVolume(int volume, Handle sound);                             // 0 o
 int DeleteSoundHandle(Handle sound);                                      // 0 or -1
 int InitSoundMem();                                                       // deletes every sound handle
 
+// Stream sounds: one six-second ring buffer fed from up to three sources that
+// follow each other (each repeated repeatCount more times, -1 without end; a
+// looping play, type 3, starts again with the first after the last). The
+// StreamService, run from every PumpMessages, keeps the written data 3 to 4
+// seconds ahead of the play cursor and stops the sound after the end of its
+// data. LoadSoundFile makes a stream sound of one source under data types 2
+// and 3 (the file's bytes are read whole either way); type 0 decodes whole.
+Handle MakeStreamSoundHandle();                                           // handle or -1
+int AddSreamSound(Handle sound, const void* data, size_t size, int repeatCount);   // 0 or -1
+void StreamService();
+int SetCreateSoundDataType(int type);                                     // 0, 2 or 3; 0 or -1
+int GetCreateSoundDataType();
+
 // Engine start-up and shutdown steps.
 int InitializeSoundSystem();     // 0, or -1 (the engine then runs silent)
 void TerminateSoundSystem();

@@ -209,9 +209,27 @@ int MixerCreateBuffer(const PcmFormat& format, const void* pcm, size_t bytes)
     }
     auto data = std::make_shared<PcmData>();
     data->format = format;
-    data->bytes.assign(static_cast<const uint8_t*>(pcm), static_cast<const uint8_t*>(pcm) + bytes);
+    if (pcm) data->bytes.assign(static_cast<const uint8_t*>(pcm), static_cast<const uint8_t*>(pcm) + bytes);
+    else data->bytes.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0);   // silence
     Lock lock;
     return AddBuffer(data, 0);
+}
+
+bool MixerWriteBuffer(int buffer, size_t offset, const void* bytes, size_t size)
+{
+    Lock lock;
+    MixerBuffer* b = Find(buffer);
+    if (!b) return false;
+    // Only a buffer without duplicates is written to (stream rings), so the
+    // data is changed in place.
+    auto& target = const_cast<PcmData&>(*b->data).bytes;
+    if (target.empty() || size > target.size()) return false;
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    offset %= target.size();
+    const size_t first = std::min(size, target.size() - offset);
+    std::memcpy(target.data() + offset, from, first);
+    std::memcpy(target.data(), from + first, size - first);
+    return true;
 }
 
 int MixerDuplicateBuffer(int buffer)

@@ -29,8 +29,12 @@ void MixerStop();
 bool MixerRunning();
 std::string MixerDeviceName();
 
-int MixerCreateBuffer(const PcmFormat& format, const void* pcm, size_t bytes);   // id, or -1
+// The buffer's id, or -1. pcm null: silence, to be written later (a stream's ring).
+int MixerCreateBuffer(const PcmFormat& format, const void* pcm, size_t bytes);
 int MixerDuplicateBuffer(int buffer);                                          // shares the data
+// Copies into the buffer's data at offset, wrapping at its end (stream rings;
+// not for buffers that have duplicates).
+bool MixerWriteBuffer(int buffer, size_t offset, const void* bytes, size_t size);
 void MixerReleaseBuffer(int buffer);
 bool MixerPlay(int buffer, bool loop);
 bool MixerStopBuffer(int buffer);

@@ -54,6 +54,7 @@ protected:
         for (int done = 0; done < frames; done += 2048) {
             MixerRender(block.data(), 2048);
             MusicService();
+            StreamService();
             for (int i = 0; i < 2048; ++i) sum += (block[i * 2] / 32768.0) * (block[i * 2] / 32768.0);
         }
         return std::sqrt(sum / frames);
@@ -95,6 +96,35 @@ TEST_F(MusicTest, MissingPiecesAndBadHandlesFail)
     EXPECT_EQ(IsMusicPlaying(music), -1);
     WriteBytes("image/noise.mid", std::vector<uint8_t>(300, 0x11));
     EXPECT_EQ(PlayBackgroundMusic("image\\noise.mid", 3), -1);   // neither MIDI nor a sound
+}
+
+TEST_F(MusicTest, ASoundFileAsMusicPlaysAsALoopingStreamSound)
+{
+    // One second of a 441 Hz tone as 16-bit mono PCM WAV, under a MIDI name.
+    std::vector<uint8_t> file;
+    auto put = [&](const char* text) { file.insert(file.end(), text, text + 4); };
+    auto u32 = [&](uint32_t v) { for (int k = 0; k < 4; ++k) file.push_back(static_cast<uint8_t>(v >> (8 * k))); };
+    put("RIFF");
+    u32(0);
+    put("WAVE");
+    put("fmt ");
+    u32(16);
+    u32(1 | (1 << 16));   // PCM, mono
+    u32(44100);
+    u32(88200);
+    u32(2 | (16 << 16));  // block align 2, 16 bits
+    put("data");
+    u32(88200);
+    for (int f = 0; f < 44100; ++f) {
+        const auto v = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 441.0 * f / 44100)));
+        file.push_back(static_cast<uint8_t>(v));
+        file.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    WriteBytes("image/tone.mid", file);
+    ASSERT_EQ(PlayBackgroundMusic("image\\tone.mid", 3), 0);
+    for (int second = 0; second < 8; ++second) EXPECT_NEAR(Render(1.0), 16000 / 32768.0 / std::sqrt(2.0), 0.01) << second;
+    EXPECT_EQ(StopBackgroundMusic(), 0);
+    EXPECT_LT(Render(0.3), 0.001);
 }
 
 }  // namespace

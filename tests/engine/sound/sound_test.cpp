@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,7 @@ std::vector<uint8_t> Wave(int rate, int channels, int bits, double seconds, doub
 }
 
 class SoundTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         std::string error;
@@ -74,6 +75,7 @@ protected:
         ASSERT_EQ(InitializeSoundSystem(), 0);
     }
     void TearDown() override { TerminateSoundSystem(); }
+
     // Renders n frames and returns the RMS level of the left channel.
     double RenderRms(int frames)
     {
@@ -177,6 +179,105 @@ TEST_F(SoundTest, ResampledSoundsKeepTheirPitchLength)
     EXPECT_EQ(IsSoundPlaying(sound), 1);
     RenderRms(400);
     EXPECT_EQ(IsSoundPlaying(sound), 0);
+}
+
+// A 16-bit mono PCM WAV at 44100 Hz: a 441 Hz tone whose amplitude is
+// levels[i] during second i (fractions of a second allowed at the end).
+std::vector<uint8_t> SteppedWave(const std::vector<double>& levels, double seconds)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(44100 * seconds));
+    for (size_t f = 0; f < samples.size(); ++f) {
+        const double level = levels[std::min(f / 44100, levels.size() - 1)];
+        samples[f] = static_cast<int16_t>(std::lround(level * 32767 * std::sin(2 * M_PI * 441.0 * f / 44100)));
+    }
+    std::vector<uint8_t> file = Wave(44100, 1, 16, 0.0);
+    file.resize(file.size() - 4);   // the empty data chunk's size is written again
+    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+    for (int k = 0; k < 4; ++k) file.push_back(static_cast<uint8_t>(bytes >> (8 * k)));
+    for (const int16_t v : samples) {
+        file.push_back(static_cast<uint8_t>(v));
+        file.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    return file;
+}
+
+// Plays a stream the way the game loop does: the mix advances a tenth of a
+// second between services. Returns the tone level of each tenth (RMS x sqrt 2)
+// until the stream stops or `limit` seconds passed.
+std::vector<double> PlayStreamTenths(SoundTest& test, Handle sound, double limit, int playType = 1)
+{
+    EXPECT_EQ(PlaySoundHandle(sound, playType, 1), 0);
+    std::vector<double> tenths;
+    while (IsSoundPlaying(sound) == 1 && tenths.size() < limit * 10) {
+        tenths.push_back(test.RenderRms(4410) * std::sqrt(2.0));
+        StreamService();
+    }
+    return tenths;
+}
+
+TEST_F(SoundTest, StreamSoundPlaysItsSourcesInOrderThroughTheRing)
+{
+    // Ten seconds of changing level: longer than the six-second ring, so every
+    // part of it is written more than once.
+    std::vector<double> levels;
+    for (int i = 0; i < 10; ++i) levels.push_back(0.08 * (i + 1));
+    const std::vector<uint8_t> file = SteppedWave(levels, 10.0);
+    const Handle sound = MakeStreamSoundHandle();
+    ASSERT_NE(sound, kInvalidHandle);
+    ASSERT_EQ(AddSreamSound(sound, file.data(), file.size(), 0), 0);
+    const std::vector<double> tenths = PlayStreamTenths(*this, sound, 20.0);
+    ASSERT_GE(tenths.size(), 100u);
+    EXPECT_LE(tenths.size(), 102u);   // stopped right after the end of the data
+    for (int second = 0; second < 10; ++second) {
+        EXPECT_NEAR(tenths[second * 10 + 5], levels[second], 0.01) << "second " << second;
+    }
+    EXPECT_EQ(IsSoundPlaying(sound), 0);
+}
+
+TEST_F(SoundTest, StreamSourcesRepeatThenFollowAndALoopingPlayStartsAgain)
+{
+    const std::vector<uint8_t> loud = SteppedWave({0.6}, 0.5);
+    const std::vector<uint8_t> soft = SteppedWave({0.2}, 1.0);
+    const Handle sound = MakeStreamSoundHandle();
+    ASSERT_EQ(AddSreamSound(sound, loud.data(), loud.size(), 1), 0);   // played twice
+    ASSERT_EQ(AddSreamSound(sound, soft.data(), soft.size(), 0), 0);
+    std::vector<double> tenths = PlayStreamTenths(*this, sound, 10.0);
+    ASSERT_GE(tenths.size(), 20u);
+    EXPECT_LE(tenths.size(), 22u);
+    EXPECT_NEAR(tenths[2], 0.6, 0.01);
+    EXPECT_NEAR(tenths[8], 0.6, 0.01);
+    EXPECT_NEAR(tenths[12], 0.2, 0.01);
+    EXPECT_NEAR(tenths[18], 0.2, 0.01);
+
+    tenths = PlayStreamTenths(*this, sound, 5.0, 3);   // looping: loud, loud, soft, loud ...
+    EXPECT_EQ(tenths.size(), 50u);
+    EXPECT_NEAR(tenths[22], 0.6, 0.01);
+    EXPECT_NEAR(tenths[38], 0.2, 0.01);
+    EXPECT_NEAR(tenths[45], 0.6, 0.01);
+    EXPECT_EQ(StopSound(sound), 0);
+    EXPECT_EQ(IsSoundPlaying(sound), 0);
+    EXPECT_EQ(DeleteSoundHandle(sound), 0);
+}
+
+TEST_F(SoundTest, StreamSourcesAreRefusedWhenTheyCannotJoin)
+{
+    const std::vector<uint8_t> mono = Wave(44100, 1, 16, 0.2);
+    const std::vector<uint8_t> stereo = Wave(44100, 2, 16, 0.2);
+    const Handle sound = MakeStreamSoundHandle();
+    EXPECT_EQ(PlaySoundHandle(sound, 1, 1), -1);                        // nothing to play yet
+    EXPECT_EQ(AddSreamSound(sound, mono.data(), 10, 0), -1);           // not a sound file
+    EXPECT_EQ(AddSreamSound(sound, mono.data(), mono.size(), 0), 0);
+    EXPECT_EQ(AddSreamSound(sound, stereo.data(), stereo.size(), 0), -1);   // another format
+    EXPECT_EQ(AddSreamSound(sound, mono.data(), mono.size(), 0), 0);
+    EXPECT_EQ(AddSreamSound(sound, mono.data(), mono.size(), 0), 0);
+    EXPECT_EQ(AddSreamSound(sound, mono.data(), mono.size(), 0), -1);   // three sources at most
+    const Handle other = MakeStreamSoundHandle();
+    AddSreamSound(other, mono.data(), mono.size(), -1);
+    PlaySoundHandle(other, 1, 1);
+    EXPECT_EQ(AddSreamSound(other, mono.data(), mono.size(), 0), -1);   // already playing
+    const Handle effect = LoadSoundFromMemory(mono.data(), mono.size(), 1);
+    EXPECT_EQ(AddSreamSound(effect, mono.data(), mono.size(), 0), -1);  // not a stream sound
+    EXPECT_EQ(SetCreateSoundDataType(1), -1);
 }
 
 TEST(SoundDeviceTest, PlayTypeZeroReturnsAfterTheEnd)
