@@ -9,7 +9,9 @@
 #include "engine/core/engine_life.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
+#include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
+#include "engine/graphics/image.h"
 #include "engine/platform/window/platform_window.h"
 
 namespace {
@@ -297,6 +299,8 @@ int InitializeGraphics()
     g.running = true;
     ApplyInitialDeviceState();
     ResetFrameState();
+    ResetImageSettings();
+    ResetDrawSettings();
     SelectDrawTarget(-4);
     return 0;
 }
@@ -304,6 +308,7 @@ int InitializeGraphics()
 void TerminateGraphics()
 {
     ReleaseFrameResources();
+    DeleteAllImages();
     ReleaseGraphicsDevice();
     g_graphics.running = false;
 }
@@ -340,15 +345,17 @@ int RestoreGraphics()
     GraphicsDevice& g = g_graphics;
     if (!g.running) return -1;
     ReleaseFrameResources();
+    ReleaseImageTextures();
     ReleaseGraphicsDevice();
     if (CreateGraphicsDevice() != 0) return -1;
     ApplyInitialDeviceState();
     ReapplyDeviceState();
+    RecreateImageTextures();
+    ReloadImagesFromFiles();
     for (int i = 0; i < 2; ++i) {
         ClearScreen();
         PresentFrame();
     }
-    WriteLog("グラフィックを復帰します\n");
     return 0;
 }
 

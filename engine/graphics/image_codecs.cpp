@@ -1,0 +1,254 @@
+// image_codecs.cpp - JPEG through libjpeg and PNG through libpng, both read
+// through the engine's StreamData. Library errors jump back into the decoder,
+// which frees what it allocated and fails.
+#include "engine/graphics/image_codecs.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "engine/core/memory.h"
+
+namespace {
+
+// ---- JPEG --------------------------------------------------------------------------
+
+struct JpegError {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+[[noreturn]] void JpegFail(j_decompress_ptr info)
+{
+    info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    std::abort();   // error_exit jumps back into the decoder
+}
+
+// The source manager: a 4096-byte buffer filled from the stream; the bytes
+// available are those from the position at the start to the stream's end.
+struct JpegSource {
+    jpeg_source_mgr base;
+    StreamData* stream;
+    int64_t remaining;
+    JOCTET buffer[4096];
+};
+
+void JpegInitSource(j_decompress_ptr) {}
+void JpegTermSource(j_decompress_ptr) {}
+
+boolean JpegFill(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    const size_t want = static_cast<size_t>(std::min<int64_t>(source->remaining, sizeof source->buffer));
+    const size_t got = want ? source->stream->operations->read(source->buffer, 1, want, source->stream->data) : 0;
+    if (got == 0) JpegFail(info);   // a file cut short fails the decode
+    source->remaining -= static_cast<int64_t>(got);
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr info, long count)
+{
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    if (count <= 0) return;
+    if (static_cast<size_t>(count) <= source->base.bytes_in_buffer) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= static_cast<size_t>(count);
+        return;
+    }
+    int64_t rest = count - static_cast<int64_t>(source->base.bytes_in_buffer);
+    source->base.bytes_in_buffer = 0;
+    if (rest > source->remaining) rest = source->remaining;
+    StreamData& s = *source->stream;
+    s.operations->seek(s.data, s.operations->tell(s.data) + rest, 0);
+    source->remaining -= rest;
+}
+
+struct JpegContext {
+    jpeg_decompress_struct info;
+    JpegError error;
+    JpegSource source;
+    uint8_t* pixels = nullptr;
+};
+
+// ---- PNG -----------------------------------------------------------------------------
+
+struct PngContext {
+    StreamData* stream = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    uint8_t* pixels = nullptr;
+    std::vector<png_bytep> rows;
+};
+
+void PngRead(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    StreamData& s = *context->stream;
+    if (s.operations->read(data, 1, length, s.data) != length) png_error(png, "Read Error");
+}
+
+void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+int DecodeJpeg(StreamData& stream, BaseImage& out)
+{
+    ImageStreamReader reader(stream);
+    uint8_t magic[3];
+    if (!reader.Read(magic, 3) || magic[0] != 0xFF || magic[1] != 0xD8 || magic[2] != 0xFF) return -1;
+    reader.Seek(0);
+    auto* context = new JpegContext;   // on the heap: it outlives a jump back here unchanged
+    jpeg_decompress_struct& info = context->info;
+    info.err = jpeg_std_error(&context->error.base);
+    context->error.base.error_exit = JpegErrorExit;
+    context->error.base.output_message = JpegQuiet;
+    if (setjmp(context->error.jump)) {
+        jpeg_destroy_decompress(&context->info);
+        EngineFree(context->pixels);
+        delete context;
+        out = BaseImage{};
+        return -1;
+    }
+    jpeg_create_decompress(&info);
+    const int64_t start = reader.Tell();
+    context->source.stream = &stream;
+    context->source.remaining = reader.Size() - start;
+    context->source.base.init_source = JpegInitSource;
+    context->source.base.fill_input_buffer = JpegFill;
+    context->source.base.skip_input_data = JpegSkip;
+    context->source.base.resync_to_restart = jpeg_resync_to_restart;
+    context->source.base.term_source = JpegTermSource;
+    context->source.base.bytes_in_buffer = 0;
+    context->source.base.next_input_byte = nullptr;
+    info.src = &context->source.base;
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width > static_cast<JDIMENSION>(kMaxImageSide) || info.image_height > static_cast<JDIMENSION>(kMaxImageSide) ||
+        (info.num_components != 1 && info.num_components != 3)) {
+        JpegFail(&info);
+    }
+#ifdef JCS_EXTENSIONS
+    if (info.num_components == 3) info.out_color_space = JCS_EXT_BGR;   // each pixel blue, green, red
+#endif
+    jpeg_start_decompress(&info);
+    const int components = info.output_components;
+    if (components != 1 && components != 3) JpegFail(&info);
+    const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
+    const size_t pitch = static_cast<size_t>(width) * components;   // no row padding
+    context->pixels = static_cast<uint8_t*>(EngineAlloc(pitch * height, "jpeg", 0));
+    if (!context->pixels) JpegFail(&info);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = context->pixels + pitch * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+#ifndef JCS_EXTENSIONS
+        if (components == 3) {
+            for (int x = 0; x < width; ++x) std::swap(row[x * 3], row[x * 3 + 2]);
+        }
+#endif
+    }
+    if (components == 1) MakeGreyColorData(out.color);
+    else MakeFullColorData(out.color);
+    out.width = width, out.height = height, out.pitch = static_cast<int32_t>(pitch);
+    out.pixels = context->pixels;
+    out.pixelBytesTotal = static_cast<int32_t>(pitch * height);
+    jpeg_abort_decompress(&info);   // the rest of the file (its end marker) is not needed
+    jpeg_destroy_decompress(&info);
+    delete context;
+    return 0;
+}
+
+int DecodePng(StreamData& stream, BaseImage& out)
+{
+    ImageStreamReader reader(stream);
+    uint8_t signature[8];
+    if (!reader.Read(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) return -1;
+    auto* context = new PngContext;
+    context->stream = &stream;
+    context->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, PngError, PngWarning);
+    if (context->png) context->info = png_create_info_struct(context->png);
+    if (!context->png || !context->info) {
+        png_destroy_read_struct(&context->png, &context->info, nullptr);
+        delete context;
+        return -1;
+    }
+    png_structp png = context->png;
+    png_infop info = context->info;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&context->png, &context->info, nullptr);
+        EngineFree(context->pixels);
+        delete context;
+        out = BaseImage{};
+        return -1;
+    }
+    png_set_read_fn(png, context, PngRead);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) png_error(png, "size");
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_packswap(png);
+    const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if ((colorType == PNG_COLOR_TYPE_GRAY && depth <= 8) || hasTransparency) png_set_expand(png);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t pitch = png_get_rowbytes(png, info);
+    const int channels = png_get_channels(png, info);
+    if (pitch == 0 || pitch > static_cast<size_t>(INT32_MAX) / height) png_error(png, "size");
+    context->pixels = static_cast<uint8_t*>(EngineAlloc(pitch * height, "png", 0));
+    if (!context->pixels) png_error(png, "memory");
+    context->rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) context->rows[y] = context->pixels + pitch * y;
+    png_read_image(png, context->rows.data());
+
+    const bool palette = colorType == PNG_COLOR_TYPE_PALETTE && !hasTransparency;
+    if (palette) {
+        MakePaletteColorData(out.color);
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &entries, &count) & PNG_INFO_PLTE) {
+            for (int i = 0; i < count && i < 256; ++i) {
+                out.color.palette[i][0] = entries[i].blue;
+                out.color.palette[i][1] = entries[i].green;
+                out.color.palette[i][2] = entries[i].red;
+            }
+        }
+    } else if (channels == 4) {
+        MakeA8R8G8B8ColorData(out.color);
+    } else if (channels == 3) {
+        MakeFullColorData(out.color);
+    } else if (channels == 1) {
+        MakeGreyColorData(out.color);
+    } else {   // grey with alpha: every colour channel reads the grey byte, the alpha byte is spare
+        MakeColorDataFromMasks(out.color, 16, 0xFF, 0xFF, 0xFF, 0);
+    }
+    out.width = static_cast<int32_t>(width), out.height = static_cast<int32_t>(height);
+    out.pitch = static_cast<int32_t>(pitch);
+    out.pixels = context->pixels;
+    out.pixelBytesTotal = static_cast<int32_t>(pitch * height);
+    png_destroy_read_struct(&context->png, &context->info, nullptr);
+    delete context;
+    return 0;
+}
