@@ -431,6 +431,16 @@ void ReapplyDeviceState()
     SetViewportCached(saved.viewport);
     SetScissorCached(saved.scissor);
     c.forceReapply = false;
+    c.texture = nullptr;   // a new device starts without textures
+}
+
+void ForgetCachedTexture(D3D9Texture* texture)
+{
+    RenderStateCache& c = g_frame.cache;
+    if (!texture || c.texture != texture) return;
+    FlushVertexBatch();   // queued vertices still draw with it
+    c.texture = nullptr;
+    if (Device()) Device()->SetTexture(0, nullptr);
 }
 
 void InitializeRenderStateCache()

@@ -113,6 +113,7 @@ bool CreateImageTextures(TextureSet& set)
 void ReleasePieceTextures(TextureSet& set)
 {
     for (int i = 0; i < set.pieceCount; ++i) {
+        ForgetCachedTexture(set.pieces[i].texture);
         if (set.pieces[i].texture) set.pieces[i].texture->Release();
         set.pieces[i].texture = nullptr;
         set.pieces[i].surface = nullptr;

@@ -12,45 +12,12 @@
 #include "engine/core/engine.h"
 #include "engine/core/window.h"
 #include "engine/graphics/graphics_device.h"
-#include "tests/temp_folder.h"
+#include "tests/engine/graphics/graphics_fixture.h"
 
 namespace {
 
-class FrameTest : public test::TempFolderTest {
+class FrameTest : public test::GraphicsTest {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        ResetWindowSettings();
-        SetScreenMode(1024, 768, 32, 60);
-        ChangeWindowMode(1);
-        SetWindowScale(0.625);
-        title_ = "frame test " + std::to_string(getpid());
-        SetWindowTitle(title_.c_str());
-        ASSERT_EQ(InitializeEngine(), 0);
-        ASSERT_EQ(SelectDrawTarget(-2), 0);
-    }
-    void TearDown() override
-    {
-        ShutdownEngine();
-        ResetWindowSettings();
-        TempFolderTest::TearDown();
-    }
-    void ReadBack()
-    {
-        GraphicsDevice& g = Graphics();
-        FlushVertexBatch();
-        D3D9Surface* copy = nullptr;
-        ASSERT_EQ(g.device->CreateOffscreenPlainSurface(1024, 768, kFmtA8R8G8B8, kPoolSystemMem, &copy), kD3DOk);
-        ASSERT_EQ(g.device->GetRenderTargetData(g.backBuffer, copy), kD3DOk);
-        D3DLockedRect locked{};
-        copy->LockRect(locked, nullptr, 0);
-        pixels_.resize(1024 * 768);
-        for (int y = 0; y < 768; ++y) std::memcpy(&pixels_[y * 1024], static_cast<uint8_t*>(locked.bits) + y * locked.pitch, 4096);
-        copy->UnlockRect();
-        copy->Release();
-    }
-    uint32_t At(int x, int y) const { return pixels_[y * 1024 + x] | 0xFF000000u; }
     void QueueTriangle(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t colour)
     {
         auto* v = static_cast<BatchVertex0*>(QueueBatchVertices(0, kPtTriangleList, 3));
@@ -59,8 +26,6 @@ protected:
         v[1] = {x1, y1, 0, 1, colour};
         v[2] = {x2, y2, 0, 1, colour};
     }
-    std::string title_;
-    std::vector<uint32_t> pixels_;
 };
 
 TEST_F(FrameTest, ClearScreenFillsTheTargetWithTheClearColour)
