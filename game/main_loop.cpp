@@ -15,8 +15,12 @@
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
 #include "engine/file/archive.h"
+#include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
+#include "engine/graphics/image.h"
 #include "engine/platform/system/system_clock.h"
+#include "engine/text/font.h"
+#include "engine/text/string.h"
 #include "game/assets.h"
 #include "game/frame.h"
 #include "game/game_state.h"
@@ -89,6 +93,7 @@ int RunGame()
     if (InitializeEngine() == -1) return -1;
     if (SelectDrawTarget(-2) != 0) return -1;
     SetArchiveExtension("pack");   // each asset folder may be an archive file "<folder>.pack"
+    SetTransparentColor(86, 56, 56);
     gameWork.gamePhase = 0;
 
     FrameRateSample frameRate;
@@ -104,11 +109,15 @@ int RunGame()
             StepPlayingFrame();
             StepDrawnStates();
         } else {
+            SetDefaultFontSize(25);
+            DrawTextAt(10, 700, "データを読み込んでいます...", MakeColor(255, 0, 0), 0);
+            SetDefaultFontSize(15);
             PresentFrame();
             LoadAssets();
             EnterPlay();
         }
-        frameRate.Figure();
+        DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure());
+        DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
         EndPlayingFrame();
         WaitForFrameEnd(frameStart);
         PresentFrame();

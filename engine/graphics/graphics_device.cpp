@@ -13,6 +13,7 @@
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
 #include "engine/platform/window/platform_window.h"
+#include "engine/text/font.h"
 
 namespace {
 
@@ -301,6 +302,8 @@ int InitializeGraphics()
     ResetFrameState();
     ResetImageSettings();
     ResetDrawSettings();
+    ResetFontSettings();
+    InitializeFonts();
     SelectDrawTarget(-4);
     return 0;
 }
@@ -308,6 +311,7 @@ int InitializeGraphics()
 void TerminateGraphics()
 {
     ReleaseFrameResources();
+    DeleteAllFonts();
     DeleteAllImages();
     ReleaseGraphicsDevice();
     g_graphics.running = false;
@@ -352,6 +356,7 @@ int RestoreGraphics()
     ReapplyDeviceState();
     RecreateImageTextures();
     ReloadImagesFromFiles();
+    ResetFontCaches();
     for (int i = 0; i < 2; ++i) {
         ClearScreen();
         PresentFrame();

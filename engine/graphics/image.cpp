@@ -322,7 +322,8 @@ ImageRecord* Resolve(Handle image)
 }
 
 // Makes the handle, the texture set and its textures for a picture of this size.
-Handle CreateImage(int width, int height, bool alphaChannel, int compressedFormat, int mipCount, bool drawTarget)
+Handle CreateImage(int width, int height, bool alphaChannel, int compressedFormat, int mipCount, bool drawTarget,
+                   int forcedBitDepth = 0, bool noSplit = false)
 {
     GraphicsDevice& g = Graphics();
     if (!g.running || !g.device) return kInvalidHandle;
@@ -347,11 +348,11 @@ Handle CreateImage(int width, int height, bool alphaChannel, int compressedForma
     set->alphaTest = !set->alphaChannel;   // the engine's alpha-test setting, on for pictures without alpha
     set->compressedFormat = compressedFormat;
     set->mipLevels = mipCount > 0 ? mipCount : g_images.mipSetting;
-    set->bitDepth = set->alphaChannel ? 32 : (ScreenBits() == 16 ? 16 : 32);
+    set->bitDepth = forcedBitDepth ? forcedBitDepth : set->alphaChannel ? 32 : (ScreenBits() == 16 ? 16 : 32);
     set->transparentColour = g_images.transparentColour;
     set->width = width, set->height = height;
-    const std::vector<int> across = SplitImageLength(width, drawTarget, g.maxTextureSize, ScreenWidth());
-    const std::vector<int> down = SplitImageLength(height, drawTarget, g.maxTextureSize, ScreenWidth());
+    const std::vector<int> across = SplitImageLength(width, drawTarget || noSplit, g.maxTextureSize, ScreenWidth());
+    const std::vector<int> down = SplitImageLength(height, drawTarget || noSplit, g.maxTextureSize, ScreenWidth());
     set->pieceCount = static_cast<int32_t>(across.size() * down.size());
     set->pieces = static_cast<TexturePiece*>(EngineAllocZeroed(sizeof(TexturePiece) * set->pieceCount, "texture pieces", 0));
     if (!set->pieces) {
@@ -433,6 +434,12 @@ Handle MakeDrawTargetImage(int width, int height, bool withAlpha)
 {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return kInvalidHandle;
     return CreateImage(width, height, withAlpha, 0, 0, true);
+}
+
+Handle MakeGlyphCacheImage(int width, int height, bool antiAliased)
+{
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return kInvalidHandle;
+    return CreateImage(width, height, antiAliased, 0, 0, false, 16, true);
 }
 
 Handle LoadImageFile(const char* fileName, int)

@@ -69,6 +69,9 @@ Handle LoadImageFile(const char* fileName, int flag);   // handle or -1
 Handle CreateImageFromBaseImage(const BaseImage& picture, const BaseImage* alpha);
 // An empty picture that can be drawn into (SelectDrawTarget), never cut.
 Handle MakeDrawTargetImage(int width, int height, bool withAlpha);
+// A one-piece 16-bit picture for glyph cells: the alpha role for
+// anti-aliased fonts, the alpha-test role otherwise.
+Handle MakeGlyphCacheImage(int width, int height, bool antiAliased);
 int DeleteImage(Handle image);                  // 0 or -1
 void DeleteAllImages();
 int SetTransparentColor(int red, int green, int blue);   // 0

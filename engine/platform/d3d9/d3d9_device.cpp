@@ -474,6 +474,9 @@ D3DResult D3D9Texture::LockRect(uint32_t level, D3DLockedRect& locked, const D3D
     locked.pitch = static_cast<int32_t>(pitch);
     locked.bits = surface.memory_.data() + offset;
     surface.locked_ = true;
+    // The rows the lock covers are sent again at the unlock (whole blocks of 4 for DXT).
+    surface.dirtyTop_ = rect ? static_cast<uint32_t>(rect->top) : 0;
+    surface.dirtyBottom_ = rect ? static_cast<uint32_t>(rect->bottom) : surface.height_;
     return kD3DOk;
 }
 
@@ -488,7 +491,7 @@ D3DResult D3D9Texture::UnlockRect(uint32_t level)
 void D3D9Texture::UploadLevel(uint32_t level)
 {
     if (!device_ || !device_->gl_->MakeCurrent()) return;
-    const D3D9Surface& surface = *levels_[level];
+    D3D9Surface& surface = *levels_[level];
     if (D3DFormatIsCompressed(format_)) {
         glBindTexture(GL_TEXTURE_2D, glTexture_);
         glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(surface.width_),
@@ -496,8 +499,14 @@ void D3D9Texture::UploadLevel(uint32_t level)
                                   static_cast<GLsizei>(surface.memory_.size()), surface.memory_.data());
         return;
     }
-    UploadPixels(glTexture_, level, format_, 0, 0, surface.width_, surface.height_, surface.memory_.data(),
-                 RowPitch(format_, surface.width_));
+    const uint32_t pitch = RowPitch(format_, surface.width_);
+    const uint32_t top = std::min(surface.dirtyTop_, surface.height_);
+    const uint32_t bottom = std::clamp(surface.dirtyBottom_, top, surface.height_);
+    if (top == bottom) return;
+    UploadPixels(glTexture_, level, format_, 0, static_cast<int>(top), surface.width_, bottom - top,
+                 surface.memory_.data() + static_cast<size_t>(top) * pitch, pitch);
+    surface.dirtyTop_ = 0;
+    surface.dirtyBottom_ = surface.height_;
 }
 
 D3D9Surface* D3D9Texture::GetSurfaceLevel(uint32_t level)

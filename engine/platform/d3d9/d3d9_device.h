@@ -54,6 +54,7 @@ private:
     bool renderTarget_ = false;
     bool depth_ = false;
     bool locked_ = false;
+    uint32_t dirtyTop_ = 0, dirtyBottom_ = 0xFFFFFFFFu;   // texture levels: the rows to send at the unlock
     std::vector<uint8_t> memory_;    // the Direct3D-format bytes of lockable surfaces
     uint32_t glTexture_ = 0;         // colour storage (RGBA8) or depth texture
     uint32_t glFramebuffer_ = 0;     // for colour surfaces drawn into or copied
