@@ -143,6 +143,7 @@ int DecodeJpeg(StreamData& stream, BaseImage& out)
     info.src = &context->source.base;
     jpeg_read_header(&info, TRUE);
     if (info.image_width > static_cast<JDIMENSION>(kMaxImageSide) || info.image_height > static_cast<JDIMENSION>(kMaxImageSide) ||
+        static_cast<int64_t>(info.image_width) * info.image_height > kMaxImagePixels ||
         (info.num_components != 1 && info.num_components != 3)) {
         JpegFail(&info);
     }
@@ -205,7 +206,10 @@ int DecodePng(StreamData& stream, BaseImage& out)
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) png_error(png, "size");
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        static_cast<int64_t>(width) * height > kMaxImagePixels) {
+        png_error(png, "size");
+    }
     png_set_strip_16(png);
     png_set_packing(png);
     png_set_packswap(png);

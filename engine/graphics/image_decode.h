@@ -79,3 +79,6 @@ void ClearImageDecoders();
 
 // The largest side a decoder accepts (a larger picture fails its load).
 constexpr int kMaxImageSide = 16384;
+// The most pixels a compressed picture (PNG, JPEG) may declare: its pixel
+// block is allocated before the data that fills it is read.
+constexpr int64_t kMaxImagePixels = 8192LL * 8192;
