@@ -11,6 +11,7 @@
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
 #include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image.h"
 
 namespace {
 
@@ -110,9 +111,20 @@ int Cached(T& slot, const T& value, Send send)
     return 0;
 }
 
+// The surface of a draw-target image, or null.
+D3D9Surface* ImageTargetSurface(int image, int* width = nullptr, int* height = nullptr)
+{
+    const ImageRecord* r = image >= 0 ? GetImageRecord(image) : nullptr;
+    if (!r || !r->textureSet || !r->textureSet->drawTarget || !r->textureSet->pieces[0].surface) return nullptr;
+    if (width) *width = r->width;
+    if (height) *height = r->height;
+    return r->textureSet->pieces[0].surface;
+}
+
 D3D9Surface* TargetSurface()
 {
     GraphicsDevice& g = Graphics();
+    if (D3D9Surface* image = ImageTargetSurface(g_frame.drawTarget)) return image;
     return g.subBackBuffer ? g.subBackBuffer : g.backBuffer;
 }
 
@@ -571,6 +583,7 @@ bool GetDrawTargetSize(int& width, int& height)
 {
     int bits, refresh;
     GetScreenSettings(width, height, bits, refresh);
+    if (g_frame.drawTarget >= 0) return ImageTargetSurface(g_frame.drawTarget, &width, &height) != nullptr;
     return g_frame.drawTarget == -2 || g_frame.drawTarget == -4;
 }
 
@@ -589,13 +602,14 @@ int SelectDrawTarget(int screen)
     GraphicsDevice& g = Graphics();
     if (!g.running || !g.device) return -1;
     if (!GetEngineLife().windowActive) WaitWhileInactive();
-    if (screen != -2 && screen != -3 && screen != -4 && screen != -5) return -1;   // no image draw targets yet
+    const bool image = screen >= 0;
+    if (image ? !ImageTargetSurface(screen) : screen != -2 && screen != -3 && screen != -4 && screen != -5) return -1;
     int oldWidth, oldHeight;
     GetDrawTargetSize(oldWidth, oldHeight);
     FlushVertexBatch();
     EndSceneIfOpen();
+    g_frame.drawTarget = image ? screen : screen == -4 ? -4 : -2;
     SetRenderTargetCached(TargetSurface());
-    g_frame.drawTarget = screen == -4 ? -4 : -2;
     if (screen == -4) g_frame.frontScreenTimer = GetNowMilliseconds();
     int width, height;
     GetDrawTargetSize(width, height);

@@ -470,6 +470,7 @@ int DeleteImage(Handle image)
 {
     ImageRecord* r = Resolve(image);
     if (!r) return -1;
+    if (GetDrawTarget() == image) SelectDrawTarget(-2);
     DropTextureSet(r->textureSet);
     EngineFree(r->draws);
     ShareImageFile(image, -1);

@@ -278,6 +278,34 @@ TEST_F(DrawTest, BrightnessTintsAndTheCompanionSuppliesAlpha)
     EXPECT_EQ(Load("d.png", RgbPng(2, 1, [](int, int) { return 0xFF0000u; })), kInvalidHandle);   // sizes differ
 }
 
+TEST_F(DrawTest, DrawTargetImagesAreDrawnIntoAndThenDrawn)
+{
+    const Handle target = MakeDrawTargetImage(64, 32, false);
+    ASSERT_NE(target, kInvalidHandle);
+    const Handle red = Load("red.png", RgbPng(8, 8, [](int, int) { return 0xFF0000u; }));
+    ASSERT_EQ(SelectDrawTarget(target), 0);
+    int width = 0, height = 0;
+    ASSERT_TRUE(GetDrawTargetSize(width, height));
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    SetBackgroundColor(0, 255, 0);
+    ClearScreen();
+    DrawImage(4, 4, red, 0);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    SetBackgroundColor(0, 0, 40);
+    ClearScreen();
+    DrawImage(100, 100, target, 0);
+    ReadBack();
+    EXPECT_EQ(At(100, 100), 0xFF00FF00u);
+    EXPECT_EQ(At(104, 104), 0xFFFF0000u);
+    EXPECT_EQ(At(163, 131), 0xFF00FF00u);
+    EXPECT_EQ(At(164, 132), kBackground);
+    EXPECT_EQ(SelectDrawTarget(red), -1);   // not a draw target
+    SelectDrawTarget(target);
+    EXPECT_EQ(DeleteImage(target), 0);      // drawing goes back to the back buffer
+    EXPECT_EQ(GetDrawTarget(), -2);
+}
+
 TEST(MakeColorTest, ScreenLayoutValues)
 {
     ResetWindowSettings();
