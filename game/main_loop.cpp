@@ -18,6 +18,7 @@
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
+#include "engine/model/camera.h"
 #include "engine/platform/system/system_clock.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
@@ -94,6 +95,7 @@ int RunGame()
     if (SelectDrawTarget(-2) != 0) return -1;
     SetArchiveExtension("pack");   // each asset folder may be an archive file "<folder>.pack"
     SetTransparentColor(86, 56, 56);
+    CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
     gameWork.gamePhase = 0;
 
     FrameRateSample frameRate;

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 // The header in front of every block. The original layout is 64 bytes with
 // 32-bit pointers; with 64-bit pointers the links need 8 more bytes each, so
@@ -33,3 +35,23 @@ void DumpAllocations();                      // every block held, newest first, 
 int CheckAllocations();                      // 0, or -1 (and a log line) at the first damaged header
 int64_t GetAllocatedTotal();                 // bytes held in tracked blocks
 int GetAllocatedCount();                     // tracked blocks held
+
+// A standard allocator over the tracked blocks, so that long-lived engine
+// containers appear in the shutdown dump like every other engine block.
+template <typename T>
+struct TrackedAllocator {
+    using value_type = T;
+    TrackedAllocator() = default;
+    template <typename U>
+    TrackedAllocator(const TrackedAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        void* block = EngineAlloc(n * sizeof(T), "engine container", 0);
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) { EngineFree(block); }
+    bool operator==(const TrackedAllocator&) const { return true; }
+};
+template <typename T>
+using TrackedVector = std::vector<T, TrackedAllocator<T>>;

@@ -133,6 +133,7 @@ bool SetupDraw(const TextureSet& set, int transparent)
     ApplyStagePreset(use);
     SetShadingCached(1);   // flat
     SetSpecularCached(0);
+    SetCullingCached(0);   // mirrored images wind the other way
     SetFilterModeCached(g_draw.filterMode);
     SetMaxAnisotropyCached(1);
     SetDepthTestCached(g_draw.depthTest);

@@ -12,6 +12,7 @@
 #include "engine/core/window.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
+#include "engine/model/camera.h"
 
 namespace {
 
@@ -620,6 +621,7 @@ int SelectDrawTarget(int screen)
         SetDrawClipArea(0, 0, width, height);
     }
     ResetDefaultView(width, height);
+    InstallDefaultCamera(width, height);
     return 0;
 }
 
@@ -637,6 +639,7 @@ int SetDrawClipArea(int left, int top, int right, int bottom)
     DrawArea& a = g_frame.area;
     a = DrawArea{left, top, right, bottom, left == right || top == bottom};
     if (a.empty || !Device()) return 0;
+    SetAreaViewport(left, top, right, bottom);
     const D3DViewport viewport{static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right - left),
                                static_cast<uint32_t>(bottom - top), 0.0f, 1.0f};
     SetViewportCached(viewport);

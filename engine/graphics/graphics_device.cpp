@@ -12,6 +12,8 @@
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
+#include "engine/model/camera.h"
+#include "engine/model/model.h"
 #include "engine/platform/window/platform_window.h"
 #include "engine/text/font.h"
 
@@ -304,6 +306,8 @@ int InitializeGraphics()
     ResetDrawSettings();
     ResetFontSettings();
     InitializeFonts();
+    StartCameraAndLights();
+    StartModels();
     SelectDrawTarget(-4);
     return 0;
 }
@@ -311,6 +315,8 @@ int InitializeGraphics()
 void TerminateGraphics()
 {
     ReleaseFrameResources();
+    StopModels();
+    StopCameraAndLights();
     DeleteAllFonts();
     DeleteAllImages();
     ReleaseGraphicsDevice();
@@ -349,6 +355,7 @@ int RestoreGraphics()
     GraphicsDevice& g = g_graphics;
     if (!g.running) return -1;
     ReleaseFrameResources();
+    SaveTransformsForRestore();
     ReleaseImageTextures();
     ReleaseGraphicsDevice();
     if (CreateGraphicsDevice() != 0) return -1;
@@ -357,6 +364,8 @@ int RestoreGraphics()
     RecreateImageTextures();
     ReloadImagesFromFiles();
     ResetFontCaches();
+    SelectDrawTarget(GetDrawTarget());
+    RestoreTransformsAfterRestore();
     for (int i = 0; i < 2; ++i) {
         ClearScreen();
         PresentFrame();
