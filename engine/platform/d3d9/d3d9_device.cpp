@@ -24,6 +24,8 @@
 #include <epoxy/gl.h>
 #include <link.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -410,6 +412,7 @@ D3D9Surface::~D3D9Surface()
 
 D3DResult D3D9Surface::LockRect(D3DLockedRect& locked, const D3DRect* rect, uint32_t)
 {
+    if (device_) device_->FlushBatch();
     if (owner_) return owner_->LockRect(level_, locked, rect, 0);
     if (locked_ || memory_.empty()) return kD3DErrInvalidCall;
     const uint32_t pitch = RowPitch(format_, width_);
@@ -454,6 +457,7 @@ D3D9Texture::~D3D9Texture()
 
 D3DResult D3D9Texture::LockRect(uint32_t level, D3DLockedRect& locked, const D3DRect* rect, uint32_t)
 {
+    if (device_) device_->FlushBatch();   // held draws sample the texture as it is now
     if (level >= levels_.size() || renderTarget_) return kD3DErrInvalidCall;
     D3D9Surface& surface = *levels_[level];
     if (surface.locked_) return kD3DErrInvalidCall;
@@ -652,6 +656,11 @@ D3DResult D3D9Object::CreateDevice(uint32_t adapter, void* window, uint32_t, D3D
 
 bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
 {
+    // Vertex data goes to the driver in stores of megabytes every frame; a
+    // software driver takes them from the C heap. Kept in the heap (not
+    // mapped and unmapped each time) they cost no fresh pages per frame.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     gl_ = std::make_unique<D3D9GlState>();
     gl_->window = static_cast<SDL_Window*>(window_);
     gl_->context = SDL_GL_CreateContext(gl_->window);
@@ -760,6 +769,7 @@ void D3D9Device::SetPresentInterval(uint32_t interval)
 
 void D3D9Device::ForgetSurface(D3D9Surface* surface)
 {
+    FlushBatch();
     if (renderTarget_ == surface) renderTarget_ = backBuffer_.get();
     if (depthSurface_ == surface) depthSurface_ = nullptr;
     gl_->dirty |= kDirtyFramebuffer;
@@ -768,6 +778,7 @@ void D3D9Device::ForgetSurface(D3D9Surface* surface)
 
 void D3D9Device::ForgetTexture(D3D9Texture* texture)
 {
+    FlushBatch();
     for (D3D9Texture*& bound : textures_) {
         if (bound == texture) bound = nullptr;
     }
@@ -912,6 +923,7 @@ D3DResult D3D9Device::GetBackBuffer(D3D9Surface** surface)
 
 D3DResult D3D9Device::ColorFill(D3D9Surface* surface, const D3DRect* rect, D3DColor color)
 {
+    FlushBatch();
     if (!surface || !surface->glTexture_ || surface->depth_ || !gl_->MakeCurrent()) return kD3DErrInvalidCall;
     const D3DRect whole{0, 0, static_cast<int32_t>(surface->width_), static_cast<int32_t>(surface->height_)};
     const D3DRect r = rect ? *rect : whole;
@@ -929,6 +941,7 @@ D3DResult D3D9Device::ColorFill(D3D9Surface* surface, const D3DRect* rect, D3DCo
 D3DResult D3D9Device::StretchRect(D3D9Surface* source, const D3DRect* sourceRect, D3D9Surface* dest,
                                   const D3DRect* destRect, D3DTextureFilter filter)
 {
+    FlushBatch();
     if (!source || !dest || !source->glTexture_ || !dest->glTexture_ || source->depth_ || dest->depth_ ||
         !gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
@@ -950,6 +963,7 @@ D3DResult D3D9Device::StretchRect(D3D9Surface* source, const D3DRect* sourceRect
 D3DResult D3D9Device::UpdateSurface(D3D9Surface* source, const D3DRect* sourceRect, D3D9Surface* dest,
                                     const int32_t* destPoint)
 {
+    FlushBatch();
     if (!source || !dest || source->memory_.empty() || !dest->glTexture_ || source->format_ != dest->format_ ||
         D3DFormatIsCompressed(source->format_) || !gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
@@ -974,6 +988,7 @@ D3DResult D3D9Device::UpdateSurface(D3D9Surface* source, const D3DRect* sourceRe
 
 D3DResult D3D9Device::GetRenderTargetData(D3D9Surface* renderTarget, D3D9Surface* systemMemory)
 {
+    FlushBatch();
     if (!renderTarget || !systemMemory || !renderTarget->glTexture_ || systemMemory->memory_.empty() ||
         renderTarget->width_ != systemMemory->width_ || renderTarget->height_ != systemMemory->height_ ||
         (systemMemory->format_ != kFmtX8R8G8B8 && systemMemory->format_ != kFmtA8R8G8B8) || !gl_->MakeCurrent()) {
@@ -989,6 +1004,7 @@ D3DResult D3D9Device::GetRenderTargetData(D3D9Surface* renderTarget, D3D9Surface
 
 D3DResult D3D9Device::GetFrontBufferData(D3D9Surface* systemMemory)
 {
+    FlushBatch();
     if (!systemMemory || systemMemory->memory_.empty() || systemMemory->format_ != kFmtA8R8G8B8 || !gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
     }
@@ -1021,6 +1037,7 @@ D3DResult D3D9Device::BeginScene()
 
 D3DResult D3D9Device::EndScene()
 {
+    FlushBatch();
     if (!inScene_) return kD3DErrInvalidCall;
     inScene_ = false;
     return kD3DOk;
@@ -1038,6 +1055,7 @@ void D3D9Device::BindDrawFramebuffer()
 
 D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags, D3DColor color, float z, uint32_t)
 {
+    FlushBatch();
     if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
     BindDrawFramebuffer();
     GLbitfield mask = 0;
@@ -1076,6 +1094,7 @@ D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags
 
 D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect)
 {
+    FlushBatch();
     if (!gl_->MakeCurrent() || !backBuffer_) return kD3DErrDeviceLost;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(gl_->window, &windowWidth, &windowHeight);
@@ -1100,6 +1119,7 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
 
 D3DResult D3D9Device::SetRenderTarget(uint32_t index, D3D9Surface* surface)
 {
+    FlushBatch();
     if (index != 0 || !surface || !surface->renderTarget_) return kD3DErrInvalidCall;
     renderTarget_ = surface;
     viewport_ = D3DViewport{0, 0, surface->width_, surface->height_, 0.0f, 1.0f};
@@ -1110,6 +1130,7 @@ D3DResult D3D9Device::SetRenderTarget(uint32_t index, D3D9Surface* surface)
 
 D3DResult D3D9Device::SetDepthStencilSurface(D3D9Surface* surface)
 {
+    FlushBatch();
     if (surface && !surface->depth_) return kD3DErrInvalidCall;
     depthSurface_ = surface;
     gl_->dirty |= kDirtyFramebuffer | kDirtyFixed;
@@ -1118,6 +1139,7 @@ D3DResult D3D9Device::SetDepthStencilSurface(D3D9Surface* surface)
 
 D3DResult D3D9Device::SetViewport(const D3DViewport& viewport)
 {
+    FlushBatch();
     if (!renderTarget_ || viewport.x + viewport.width > renderTarget_->width_ ||
         viewport.y + viewport.height > renderTarget_->height_ || viewport.minZ > viewport.maxZ) {
         return kD3DErrInvalidCall;
@@ -1135,6 +1157,7 @@ D3DResult D3D9Device::GetViewport(D3DViewport& viewport) const
 
 D3DResult D3D9Device::SetScissorRect(const D3DRect& rect)
 {
+    FlushBatch();
     scissor_ = rect;
     gl_->dirty |= kDirtyFixed;
     return kD3DOk;
@@ -1142,6 +1165,7 @@ D3DResult D3D9Device::SetScissorRect(const D3DRect& rect)
 
 D3DResult D3D9Device::SetRenderState(D3DRenderState state, uint32_t value)
 {
+    if (state < kRsCount && renderStates_[state] != value) FlushBatch();
     if (state >= kRsCount) return kD3DErrInvalidCall;
     renderStates_[state] = value;
     statistics_.stateChanges += 1;
@@ -1157,6 +1181,7 @@ uint32_t D3D9Device::GetRenderState(D3DRenderState state) const
 D3DResult D3D9Device::SetSamplerState(uint32_t sampler, D3DSamplerState state, uint32_t value)
 {
     if (sampler >= kMaxSamplers || state >= kSampCount) return kD3DErrInvalidCall;
+    if (samplerStates_[sampler][state] != value) FlushBatch();
     samplerStates_[sampler][state] = value;
     statistics_.stateChanges += 1;
     gl_->dirty |= kDirtySamplers;
@@ -1166,6 +1191,7 @@ D3DResult D3D9Device::SetSamplerState(uint32_t sampler, D3DSamplerState state, u
 D3DResult D3D9Device::SetTextureStageState(uint32_t stage, D3DTextureStageState state, uint32_t value)
 {
     if (stage >= kMaxSamplers || state >= kTssCount) return kD3DErrInvalidCall;
+    if (stageStates_[stage][state] != value) FlushBatch();
     stageStates_[stage][state] = value;
     statistics_.stateChanges += 1;
     gl_->dirty |= kDirtyStages;
@@ -1175,6 +1201,7 @@ D3DResult D3D9Device::SetTextureStageState(uint32_t stage, D3DTextureStageState 
 D3DResult D3D9Device::SetTexture(uint32_t stage, D3D9Texture* texture)
 {
     if (stage >= kMaxSamplers) return kD3DErrInvalidCall;
+    if (textures_[stage] != texture) FlushBatch();
     textures_[stage] = texture;
     gl_->dirty |= kDirtyTexture;
     return kD3DOk;
@@ -1182,12 +1209,14 @@ D3DResult D3D9Device::SetTexture(uint32_t stage, D3D9Texture* texture)
 
 D3DResult D3D9Device::SetFVF(uint32_t fvf)
 {
+    if (fvf != fvf_) FlushBatch();
     fvf_ = fvf;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetTransform(D3DTransformState state, const D3DMatrix& matrix)
 {
+    if (state != kTsWorld) FlushBatch();   // draws held in the batch carry their world transform already
     switch (state) {
     case kTsWorld: world_ = matrix; break;
     case kTsView: view_ = matrix; gl_->dirty |= kDirtyLights; break;
@@ -1200,6 +1229,7 @@ D3DResult D3D9Device::SetTransform(D3DTransformState state, const D3DMatrix& mat
 
 D3DResult D3D9Device::SetLight(uint32_t index, const D3DLight& light)
 {
+    FlushBatch();
     if (index >= kMaxLights) return kD3DErrInvalidCall;
     lights_[index] = light;
     gl_->dirty |= kDirtyLights;
@@ -1208,6 +1238,7 @@ D3DResult D3D9Device::SetLight(uint32_t index, const D3DLight& light)
 
 D3DResult D3D9Device::LightEnable(uint32_t index, bool enable)
 {
+    FlushBatch();
     if (index >= kMaxLights) return kD3DErrInvalidCall;
     lightEnabled_[index] = enable;
     gl_->dirty |= kDirtyLights;
@@ -1216,6 +1247,8 @@ D3DResult D3D9Device::LightEnable(uint32_t index, bool enable)
 
 D3DResult D3D9Device::SetMaterial(const D3DMaterial& material)
 {
+    if (std::memcmp(&material_, &material, sizeof material) == 0) return kD3DOk;
+    FlushBatch();
     material_ = material;
     gl_->dirty |= kDirtyMaterial;
     return kD3DOk;
@@ -1440,6 +1473,7 @@ bool D3D9Device::PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices
 D3DResult D3D9Device::DrawPrimitiveUP(D3DPrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                       uint32_t stride)
 {
+    FlushBatch();
     const uint32_t count = VertexCount(type, primitiveCount);
     if (count == 0 || stride == 0) return kD3DErrInvalidCall;
     if (!PrepareDraw(fvf_, stride, vertices, count)) return kD3DErrInvalidCall;
@@ -1454,12 +1488,75 @@ D3DResult D3D9Device::DrawIndexedPrimitiveUP(D3DPrimitiveType type, uint32_t min
                                              uint32_t stride)
 {
     const uint32_t count = VertexCount(type, primitiveCount);
-    if (count == 0 || stride == 0 || !indices) return kD3DErrInvalidCall;
-    if (!PrepareDraw(fvf_, stride, vertices, minIndex + vertexCount)) return kD3DErrInvalidCall;
+    if (count == 0 || stride == 0 || !indices || !vertices) return kD3DErrInvalidCall;
+    const uint32_t used = minIndex + vertexCount;
+    if (type == kPtTriangleList && (fvf_ & kFvfPositionMask) == kFvfXyz && stride >= 12) {
+        AppendToBatch(count, indices, vertices, used, stride);
+        statistics_.primitives += primitiveCount;
+        return kD3DOk;
+    }
+    FlushBatch();
+    if (!PrepareDraw(fvf_, stride, vertices, used)) return kD3DErrInvalidCall;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 2, indices, GL_STREAM_DRAW);
     glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
     statistics_.drawCalls += 1;
     statistics_.primitives += primitiveCount;
     return kD3DOk;
+}
+
+// Indexed triangle lists of untransformed vertices are held back and drawn
+// together: each one's positions (and normals) are moved by its world
+// transform here, exactly as the vertex program would, and the whole batch
+// is drawn once with an identity world transform when any other state
+// changes. One device draw per model instance would cost more than the
+// drawing itself on a software rasteriser.
+void D3D9Device::AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride)
+{
+    if (batch_.active && (batch_.fvf != fvf_ || batch_.stride != stride || batch_.vertices.size() / stride + vertexCount > (1u << 20))) {
+        FlushBatch();
+    }
+    batch_.active = true;
+    batch_.fvf = fvf_;
+    batch_.stride = stride;
+    const size_t base = batch_.vertices.size() / stride;
+    const size_t at = batch_.vertices.size();
+    const auto* from = static_cast<const uint8_t*>(vertices);
+    batch_.vertices.insert(batch_.vertices.end(), from, from + static_cast<size_t>(vertexCount) * stride);
+    const float (*w)[4] = world_.m;
+    const bool normals = (fvf_ & kFvfNormal) != 0;
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        float* p = reinterpret_cast<float*>(batch_.vertices.data() + at + static_cast<size_t>(v) * stride);
+        const float x = p[0], y = p[1], z = p[2];
+        p[0] = x * w[0][0] + y * w[1][0] + z * w[2][0] + w[3][0];
+        p[1] = x * w[0][1] + y * w[1][1] + z * w[2][1] + w[3][1];
+        p[2] = x * w[0][2] + y * w[1][2] + z * w[2][2] + w[3][2];
+        if (normals) {
+            const float nx = p[3], ny = p[4], nz = p[5];
+            p[3] = nx * w[0][0] + ny * w[1][0] + nz * w[2][0];
+            p[4] = nx * w[0][1] + ny * w[1][1] + nz * w[2][1];
+            p[5] = nx * w[0][2] + ny * w[1][2] + nz * w[2][2];
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) batch_.indices.push_back(static_cast<uint32_t>(base + indices[i]));
+}
+
+void D3D9Device::FlushBatch()
+{
+    if (!batch_.active) return;
+    batch_.active = false;
+    const uint32_t vertexCount = static_cast<uint32_t>(batch_.vertices.size() / batch_.stride);
+    const D3DMatrix world = world_;
+    world_ = D3DMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    gl_->dirty |= kDirtyTransforms;
+    if (PrepareDraw(batch_.fvf, batch_.stride, batch_.vertices.data(), vertexCount)) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.indices.size() * 4), batch_.indices.data(), GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_.indices.size()), GL_UNSIGNED_INT, nullptr);
+        statistics_.drawCalls += 1;
+    }
+    world_ = world;
+    gl_->dirty |= kDirtyTransforms;
+    batch_.vertices.clear();
+    batch_.indices.clear();
 }

@@ -166,6 +166,17 @@ private:
     bool PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount);
     void ForgetSurface(D3D9Surface* surface);
     void ForgetTexture(D3D9Texture* texture);
+    void AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride);
+    void FlushBatch();
+
+    // Indexed triangle lists held back to be drawn together (world transform applied).
+    struct HeldBatch {
+        bool active = false;
+        uint32_t fvf = 0, stride = 0;
+        std::vector<uint8_t> vertices;
+        std::vector<uint32_t> indices;
+    };
+    HeldBatch batch_;
 
     std::unique_ptr<D3D9GlState> gl_;
     D3DCaps caps_{};
