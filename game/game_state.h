@@ -156,9 +156,17 @@ static_assert(offsetof(GameState, cameraAdvance) == 28284);
 static_assert(offsetof(GameState, slotState) == 28288);
 static_assert(offsetof(GameState, liftHeight) == 28292);
 
-// Handles loaded at start-up. Effects are numbered 1 to 12 as their files
-// ("image\\kouka1.wav" is effect 1); index 0 is unused.
+// Handles loaded at start-up. Effects, messages and fever pictures are
+// numbered as their files ("image\\kouka1.wav" is sound 1); index 0 is unused.
 struct GameAssets {
+    Handle table, pusher, medal, ball, dropper, rouletteDisc, rouletteBase, rouletteBall, cabinet, lift, frontPanel;
+    Handle reelSource, reel[3];
+    Handle digitSource, payoutDigit[4], poolDigit[4];
+    Handle panel, boardTrack, boardFrame, ballIcon, challenge, jackpotIntro;
+    Handle digit[10];
+    Handle win[4];
+    Handle message[9];
+    Handle fever[14];
     Handle sound[13];
 };
 

@@ -9,6 +9,7 @@
 #include "game/main_loop.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -18,6 +19,7 @@
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
+#include "engine/input/keyboard.h"
 #include "engine/model/camera.h"
 #include "engine/platform/system/system_clock.h"
 #include "engine/text/font.h"
@@ -27,6 +29,8 @@
 #include "game/game_state.h"
 #include "game/keys.h"
 #include "game/program_icon.h"
+#include "game/scene.h"
+#include "game/slot.h"
 
 namespace {
 
@@ -77,11 +81,59 @@ struct FrameRateSample {
     }
 };
 
+// The demonstration's keys: the real ones, plus a held A (a medal every five
+// frames), the aim swept across the table, and Space when the machine asks.
+void DemoKeys(uint8_t keys[kKeyCount])
+{
+    GetVirtualKeyState(keys);
+    const int32_t frame = GetNowMilliseconds() / 50;
+    keys['A'] = 0x80;
+    keys[(frame / 36) % 2 == 0 ? 0x27 : 0x25] = 0x80;   // right, then left
+    const GameState& s = gameState;
+    const bool challenge = s.slotState == kSlotStopping && (s.slotStage == 3 || s.slotStage == -1) && s.slotPresentation == kPresentChallenge;
+    const bool multiplier = s.slotState == kSlotFever && s.feverPhase == 8;
+    if ((challenge || multiplier) && frame % 2 == 0) keys[0x20] = 0x80;
+}
+
 }  // namespace
 
-int RunGame()
+bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& error)
 {
-    LoadGameState();
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc || (flag != "--demo" && flag != "--load" && flag != "--screenshot")) {
+            error = "unknown or incomplete option '" + flag + "'";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (flag == "--demo") {
+            char* end = nullptr;
+            options.demoSeconds = std::strtod(value.c_str(), &end);
+            if (!end || *end || options.demoSeconds <= 0 || options.demoSeconds > 86400) {
+                error = "--demo takes a number of seconds";
+                return false;
+            }
+        } else if (flag == "--load") {
+            options.loadFile = value;
+        } else {
+            options.screenshotFile = value;
+        }
+    }
+    if (!options.loadFile.empty() && options.demoSeconds <= 0) {
+        error = "--load goes with --demo";
+        return false;
+    }
+    return true;
+}
+
+int RunGame(const RunOptions& options)
+{
+    const bool demo = options.demoSeconds > 0;
+    if (demo) {
+        LoadGameStateFile(options.loadFile.empty() ? "" : options.loadFile.c_str());   // nothing there: a new game
+    } else {
+        LoadGameState();
+    }
     ResetGameWork();
     SetScreenMode(1024, 768, 32, 60);
     ApplyStartupOptions();
@@ -93,23 +145,29 @@ int RunGame()
 
     if (InitializeEngine() == -1) return -1;
     if (SelectDrawTarget(-2) != 0) return -1;
+    if (demo) SetVirtualKeySource(DemoKeys);
     SetArchiveExtension("pack");   // each asset folder may be an archive file "<folder>.pack"
     SetTransparentColor(86, 56, 56);
     CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
     gameWork.gamePhase = 0;
 
+    const int32_t demoStart = GetNowMilliseconds();
+    auto save = [&] {
+        if (!options.screenshotFile.empty()) SaveScreenToPng(options.screenshotFile.c_str());
+        if (!demo) SaveGameState();   // a demonstration never touches the player's save
+    };
     FrameRateSample frameRate;
     while (PumpMessages() == 0 && ClearScreen() == 0 && UpdateKeyHoldCounters() == 0 &&
            gameWork.keyHoldCounters[kKeyEscape] == 0) {
         if (IsKeyPressed(kKeyF12)) {
-            SaveGameState();
+            save();
             ShutdownEngine();
             return 0;
         }
         const int32_t frameStart = GetNowMilliseconds();
         if (gameWork.gamePhase == 1) {
             StepPlayingFrame();
-            StepDrawnStates();
+            DrawScene();
         } else {
             SetDefaultFontSize(25);
             DrawTextAt(10, 700, "データを読み込んでいます...", MakeColor(255, 0, 0), 0);
@@ -121,10 +179,15 @@ int RunGame()
         DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure());
         DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
         EndPlayingFrame();
+        if (demo && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000) {
+            save();
+            ShutdownEngine();
+            return 0;
+        }
         WaitForFrameEnd(frameStart);
         PresentFrame();
     }
-    SaveGameState();
+    if (!demo) SaveGameState();
     ShutdownEngine();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/core/window.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/image_codecs.h"
 #include "engine/model/camera.h"
 
 namespace {
@@ -573,6 +574,25 @@ int PresentFrame()
     const bool plain = !IsWindowModeOn();
     if (g.device->Present(plain ? nullptr : &source, plain ? nullptr : &destination) != kD3DOk) return -1;
     return 0;
+}
+
+int SaveScreenToPng(const char* path)
+{
+    GraphicsDevice& g = Graphics();
+    if (!g.device || !g.backBuffer || !path) return -1;
+    FlushVertexBatch();
+    const uint32_t width = g.backBuffer->Width(), height = g.backBuffer->Height();
+    D3D9Surface* copy = nullptr;
+    if (g.device->CreateOffscreenPlainSurface(width, height, kFmtA8R8G8B8, kPoolSystemMem, &copy) != kD3DOk) return -1;
+    int result = -1;
+    D3DLockedRect locked{};
+    if (g.device->GetRenderTargetData(g.backBuffer, copy) == kD3DOk && copy->LockRect(locked, nullptr, 0) == kD3DOk) {
+        result = WritePngFile(path, static_cast<int>(width), static_cast<int>(height), static_cast<const uint8_t*>(locked.bits), locked.pitch)
+                     ? 0 : -1;
+        copy->UnlockRect();
+    }
+    copy->Release();
+    return result;
 }
 
 int GetDrawTarget()

@@ -20,6 +20,8 @@ int ClearScreen();                 // 0
 int PresentFrame();                // 0, or -1 (not running, quitting, refused by the device)
 int SelectDrawTarget(int screen);  // -2 back buffer, -4 front screen, or a draw-target image handle
 int SetDrawClipArea(int left, int top, int right, int bottom);
+// Writes what has been drawn on the back buffer so far as a PNG file: 0 or -1.
+int SaveScreenToPng(const char* path);
 
 // ---- The vertex batch ------------------------------------------------------------
 struct BatchVertex0 {   // layout 0: x, y, z, rhw, diffuse

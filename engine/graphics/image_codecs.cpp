@@ -256,3 +256,33 @@ int DecodePng(StreamData& stream, BaseImage& out)
     delete context;
     return 0;
 }
+
+bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, int pitch)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = bgra + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<size_t>(x) * 3] = in[x * 4 + 2];
+            row[static_cast<size_t>(x) * 3 + 1] = in[x * 4 + 1];
+            row[static_cast<size_t>(x) * 3 + 2] = in[x * 4];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}

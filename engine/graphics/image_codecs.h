@@ -22,3 +22,6 @@ private:
 
 int DecodeJpeg(StreamData& stream, BaseImage& out);
 int DecodePng(StreamData& stream, BaseImage& out);
+
+// Writes 32-bit blue, green, red, alpha rows as an RGB PNG file; false on failure.
+bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, int pitch);
