@@ -6,6 +6,7 @@
 // roulette are centred on their own origins.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/assets/canvas.h"
 #include "tools/assets/generators.h"
@@ -128,20 +129,21 @@ bool Medals(const std::string& folder)
     face.Star(62, 60, 32, 13, Rgba{255, 235, 120, 255});
     if (!face.WritePng(folder + "/coin.png")) return false;
 
+    // One material for the whole medal (the rim samples the picture's gold
+    // border), so that consecutive medals reach the device as one draw.
     MqoModel detailed;
-    const int top = detailed.Material(Mat("medal", 1, 1, 1, 0.9, 0.6, 0.15, 0.9, 30, "coin.png"));
-    const int rim = detailed.Material(Mat("rim", 0.85, 0.62, 0.15, 0.85, 0.5, 0.15, 0.9, 30));
+    const int gold = detailed.Material(Mat("medal", 1, 1, 1, 0.9, 0.6, 0.15, 0.9, 30, "coin.png"));
     MqoObject& coin = detailed.Object("coin");
     const int sides = 24;
+    const std::vector<UV> rimUv(4, UV{0.5, 0.02});
     for (int i = 0; i < sides; ++i) {
         const double a0 = 2 * M_PI * i / sides, a1 = 2 * M_PI * (i + 1) / sides, am = (a0 + a1) / 2;
         auto ring = [](double r, double a, double y) { return P3{r * std::cos(a), y, r * std::sin(a)}; };
         auto uv = [](double r, double a) { return UV{0.5 + r / 30 * std::cos(a), 0.5 - r / 30 * std::sin(a)}; };
-        coin.Quad(ring(15, a0, -2), ring(15, a1, -2), ring(15, a1, 2), ring(15, a0, 2), rim, {std::cos(am), 0, std::sin(am)});
-        coin.Quad(ring(15, a0, 2), ring(15, a1, 2), ring(13.5, a1, 3), ring(13.5, a0, 3), rim, {std::cos(am), 1.2, std::sin(am)});
-        coin.Quad(ring(15, a0, -2), ring(15, a1, -2), ring(13.5, a1, -3), ring(13.5, a0, -3), rim, {std::cos(am), -1.2, std::sin(am)});
-        coin.Face({{0, 3, 0}, ring(13.5, a0, 3), ring(13.5, a1, 3)}, top, {0, 1, 0}, {{0.5, 0.5}, uv(13.5, a0), uv(13.5, a1)});
-        coin.Face({{0, -3, 0}, ring(13.5, a0, -3), ring(13.5, a1, -3)}, top, {0, -1, 0}, {{0.5, 0.5}, uv(13.5, a0), uv(13.5, a1)});
+        coin.Quad(ring(15, a0, -3), ring(15, a1, -3), ring(15, a1, 2), ring(15, a0, 2), gold, {std::cos(am), 0, std::sin(am)}, rimUv);
+        coin.Quad(ring(15, a0, 2), ring(15, a1, 2), ring(13.5, a1, 3), ring(13.5, a0, 3), gold, {std::cos(am), 1.2, std::sin(am)}, rimUv);
+        coin.Face({{0, 3, 0}, ring(13.5, a0, 3), ring(13.5, a1, 3)}, gold, {0, 1, 0}, {{0.5, 0.5}, uv(13.5, a0), uv(13.5, a1)});
+        coin.Face({{0, -3, 0}, ring(15, a0, -3), ring(15, a1, -3)}, gold, {0, -1, 0}, {{0.5, 0.5}, uv(15, a0), uv(15, a1)});
     }
     MqoModel cheap;
     const int plain = cheap.Material(Mat("medal", 0.95, 0.72, 0.2, 0.85, 0.6, 0.15, 0.8, 25));

@@ -32,6 +32,8 @@ const char* const kSimulationUsage =
     "  --tap KEY/P[@A-B]   press KEY for one frame every P frames (P >= 2)\n"
     "  --aim left|right|sweep   hold an arrow key, or sweep the aim across the table\n"
     "  --space-when-asked  press Space in the press challenge and the fever multiplier\n"
+    "  --until spin|roulette|fever   stop at the first frame of reels stopping, a roulette ball\n"
+    "                      rolling in jackpot mode, or the fever game's multiplier roulette\n"
     "keys: A-Z, 0-9, Space, Left, Right, Up, Down, Escape, Return, F1-F12\n";
 
 namespace {
@@ -127,6 +129,16 @@ void ScriptFrame(const SimulationOptions& options, int64_t frame)
     }
 }
 
+// The states --until stops at.
+bool ReachedState(const std::string& until)
+{
+    const GameState& s = gameState;
+    if (until == "spin") return s.slotState == kSlotStopping && s.reelAngle[0] != s.reelAngle[2];
+    if (until == "roulette") return s.slotState == kSlotRoulette && s.ballState != 0;
+    if (until == "fever") return s.slotState == kSlotFever && s.feverPhase == 9;
+    return false;
+}
+
 // Raises the credit to the top-up level at the start and whenever it has run low.
 void TopUpCredit(const SimulationOptions& options, int64_t frame, SimulationResult& result)
 {
@@ -184,7 +196,7 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
         }
         if (flag != "--load" && flag != "--save" && flag != "--frames" && flag != "--seed" &&
             flag != "--clock-start" && flag != "--credit" && flag != "--hold" && flag != "--tap" &&
-            flag != "--aim") {
+            flag != "--aim" && flag != "--until") {
             error = "unknown option '" + flag + "'";
             return false;
         }
@@ -198,6 +210,12 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
             ScriptedKey key;
             if (!ParseScriptedKey(value, flag == "--tap", key, error)) return false;
             options.keys.push_back(key);
+        } else if (flag == "--until") {
+            if (value != "spin" && value != "roulette" && value != "fever") {
+                error = "--until takes spin, roulette or fever";
+                return false;
+            }
+            options.until = value;
         } else if (flag == "--aim") {
             if (value == "left") options.aim = AimMode::Left;
             else if (value == "right") options.aim = AimMode::Right;
@@ -260,6 +278,10 @@ SimulationResult RunSimulation(const SimulationOptions& options)
         StepDrawnStates();
         EndPlayingFrame();
         result.framesRun = frame + 1;
+        if (ReachedState(options.until)) {
+            result.reachedUntil = true;
+            break;
+        }
     }
 
     StopInput();

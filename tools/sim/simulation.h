@@ -28,6 +28,7 @@ struct SimulationOptions {
     std::vector<ScriptedKey> keys;
     AimMode aim = AimMode::None;
     bool spaceWhenAsked = false;
+    std::string until;              // stop when this state is reached (spin, roulette, fever)
 };
 
 struct SimulationResult {
@@ -35,6 +36,7 @@ struct SimulationResult {
     int64_t creditAdded = 0;        // by top-ups
     bool endedByKey = false;        // Escape held or F12 pressed
     bool saved = false;
+    bool reachedUntil = false;
 };
 
 // Parses the command line; on error returns false with a message.

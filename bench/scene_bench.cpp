@@ -1,0 +1,107 @@
+// scene_bench - the game's own frame on this machine's OpenGL (Mesa llvmpipe
+// here): the scene and overlay drawn and presented with 300, 600 and 1000
+// medals on the table, with the detailed and the low-cost medal model, and
+// the time to load every asset from the packs. Runs in the build folder (the
+// generated assets) on SDL's offscreen video driver.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/engine.h"
+#include "engine/core/time_random.h"
+#include "engine/core/window.h"
+#include "engine/file/archive.h"
+#include "engine/graphics/frame.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image.h"
+#include "engine/model/camera.h"
+#include "engine/model/model.h"
+#include "engine/sound/sound.h"
+#include "game/assets.h"
+#include "game/frame.h"
+#include "game/game_state.h"
+#include "game/scene.h"
+
+namespace {
+
+// n medals: two fifths on the upper stage, the rest on the front field.
+void FillTable(int n)
+{
+    for (int i = 0; i < kMedalSlots; ++i) gameState.medalState[i] = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool upper = i % 5 < 2;
+        gameState.medalState[i] = upper ? 3 : 6;
+        gameState.medalX[i] = static_cast<float>(upper ? 194 + (i * 37) % 253 : 120 + (i * 53) % 400);
+        gameState.medalY[i] = upper ? -133.0f : (i % 7 == 0 ? -188.0f : -200.0f);
+        gameState.medalZ[i] = static_cast<float>(upper ? 800 + (i * 29) % 180 : 530 + (i * 31) % 150);
+        gameState.medalTilt[i] = 0;
+        gameState.medalIsBall[i] = 0;
+    }
+}
+
+void LoadAll(int medalModel)
+{
+    gameState.medalModelOption = medalModel;
+    LoadAssets();
+}
+
+void BM_SceneFrame(benchmark::State& state)
+{
+    static int loadedModel = -1;
+    if (loadedModel != state.range(1)) {
+        ShutdownEngine();   // a fresh engine for the other medal model
+        InitializeEngine();
+        SelectDrawTarget(-2);
+        SetWaitVSyncFlag(0);
+        SetArchiveExtension("pack");
+        SetTransparentColor(86, 56, 56);
+        CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
+        LoadAll(static_cast<int>(state.range(1)));
+        loadedModel = static_cast<int>(state.range(1));
+    }
+    FillTable(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ClearScreen();
+        DrawScene();
+        PresentFrame();
+    }
+    state.SetLabel(state.range(1) == 0 ? "detailed medals" : "low-cost medals");
+}
+BENCHMARK(BM_SceneFrame)->ArgsProduct({{300, 600, 1000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadAssetsFromPacks(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShutdownEngine();
+        InitializeEngine();
+        SelectDrawTarget(-2);
+        SetArchiveExtension("pack");
+        state.ResumeTiming();
+        LoadAll(0);
+    }
+}
+BENCHMARK(BM_LoadAssetsFromPacks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (chdir(BUILD_FOLDER) != 0) return 1;
+    SetScreenMode(1024, 768, 32, 60);
+    ChangeWindowMode(1);
+    SetWindowTitle("scene bench");
+    if (InitializeEngine() != 0) {
+        std::fprintf(stderr, "scene_bench: the engine did not start\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ShutdownEngine();
+    return 0;
+}
