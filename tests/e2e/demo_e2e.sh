@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# End-to-end check of the demonstration and of the packed assets: in a folder
+# holding only the program's data.pack and image.pack, "--demo" plays by
+# itself, writes its last frame with "--screenshot", and saves nothing; the
+# picture shows the machine (bright and colourful, not a black screen).
+#   demo_e2e.sh GAME BUILD_FOLDER
+set -euo pipefail
+game=$1
+build=$2
+source "$(dirname "$0")/common.sh"
+export SDL_AUDIODRIVER=dummy
+cd "$work"
+cp "$build/data.pack" "$build/image.pack" .
+
+set +e
+timeout 120 "$game" --demo 12 --screenshot "$work/demo.png" > game.out 2> game.err
+code=$?
+set -e
+[ "$code" = 0 ] || { echo "FAIL: the demonstration ended with $code"; cat game.err; exit 1; }
+[ ! -e Savedata.dat ] || { echo "FAIL: the demonstration wrote Savedata.dat"; exit 1; }
+[ -s demo.png ] || { echo "FAIL: no screenshot"; exit 1; }
+size=$(identify -format "%wx%h" demo.png)
+[ "$size" = "1024x768" ] || { echo "FAIL: the screenshot is $size"; exit 1; }
+mean=$(convert demo.png -colorspace Gray -format "%[fx:mean]" info:)
+spread=$(convert demo.png -colorspace HSL -channel G -separate -format "%[fx:mean]" info:)
+awk -v m="$mean" -v s="$spread" 'BEGIN { exit !(m > 0.2 && s > 0.2) }' ||
+  { echo "FAIL: the screenshot looks empty (brightness $mean, saturation $spread)"; exit 1; }
+echo "ok: the demonstration ran from the packs, saved nothing, and drew the machine (brightness $mean, saturation $spread)"
+
+set +e
+timeout 60 "$game" --demo x > /dev/null 2> bad.err
+code=$?
+set -e
+[ "$code" = 2 ] || { echo "FAIL: a bad option ended with $code"; exit 1; }
+echo "ok: a bad option is refused"

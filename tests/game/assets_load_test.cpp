@@ -1,0 +1,83 @@
+// Tests of the game's asset loading against the generated assets: the medal
+// model follows the option, a missing file only leaves its own handle empty,
+// and the packed folders serve the same names.
+#include "game/assets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/file/archive.h"
+#include "engine/model/model.h"
+#include "engine/sound/sound.h"
+#include "game/game_state.h"
+#include "tests/engine/graphics/graphics_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AssetLoadTest : public test::GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        gameState = GameState{};
+        gameWork = GameWork{};
+    }
+    void TearDown() override
+    {
+        SetArchiveExtension("");
+        GraphicsTest::TearDown();
+    }
+    static void CopyFolder(const char* name)
+    {
+        fs::copy(fs::path(BUILD_FOLDER) / name, name, fs::copy_options::recursive);
+    }
+};
+
+TEST_F(AssetLoadTest, TheMedalModelFollowsTheOption)
+{
+    fs::create_directory("data");
+    fs::copy(fs::path(BUILD_FOLDER) / "data" / "coin3.mqo", "data/coin3.mqo");   // coin.mqo is absent
+    gameState.medalModelOption = 1;
+    LoadAssets();
+    EXPECT_NE(gameWork.assets.medal, kInvalidHandle);
+    EXPECT_EQ(GetModelFrameCount(gameWork.assets.medal), 1);
+    gameWork = GameWork{};
+    gameState.medalModelOption = 0;
+    LoadAssets();
+    EXPECT_EQ(gameWork.assets.medal, kInvalidHandle);   // the detailed model is the missing file
+    gameState.medalModelOption = 7;
+    gameWork = GameWork{};
+    LoadAssets();
+    EXPECT_EQ(gameWork.assets.medal, 0);   // neither is loaded
+}
+
+TEST_F(AssetLoadTest, AMissingEffectLeavesOnlyItsOwnHandleEmpty)
+{
+    CopyFolder("image");
+    fs::remove("image/kouka5.wav");
+    LoadAssets();
+    ASSERT_TRUE(IsSoundSystemRunning());   // SDL's dummy audio driver under the tests
+    for (int n = 1; n <= 12; ++n) EXPECT_EQ(gameWork.assets.sound[n] == kInvalidHandle, n == 5) << n;
+    EXPECT_NE(gameWork.assets.panel, kInvalidHandle);
+    EXPECT_NE(gameWork.assets.fever[13], kInvalidHandle);
+}
+
+TEST_F(AssetLoadTest, ThePacksServeTheSameNames)
+{
+    fs::copy(fs::path(BUILD_FOLDER) / "data.pack", "data.pack");
+    fs::copy(fs::path(BUILD_FOLDER) / "image.pack", "image.pack");
+    SetArchiveExtension("pack");
+    LoadAssets();
+    const GameAssets& a = gameWork.assets;
+    for (const Handle h : {a.table, a.pusher, a.medal, a.ball, a.dropper, a.rouletteDisc, a.rouletteBase, a.rouletteBall, a.cabinet, a.lift,
+                           a.frontPanel, a.reel[2], a.poolDigit[3], a.panel, a.boardTrack, a.digit[9], a.win[3], a.message[8], a.fever[1]}) {
+        EXPECT_NE(h, kInvalidHandle);
+    }
+    EXPECT_EQ(GetModelFrameCount(a.pusher), 7);        // body and six lamps
+    EXPECT_EQ(GetModelFrameCount(a.digitSource), 10);  // the ten digits
+}
+
+}  // namespace
