@@ -23,9 +23,15 @@ play_then_f12() {
   local pid=$!
   game_window "$pid" > /dev/null
   sleep "$1"
-  hold F12
+  # F12 is read once a frame; the loading frame can be long, so press until the game ends.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    hold F12
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
   set +e
-  timeout 90 tail --pid="$pid" -f /dev/null
+  timeout 60 tail --pid="$pid" -f /dev/null
+  kill "$pid" 2>/dev/null
   wait "$pid"
   local code=$?
   set -e
@@ -42,7 +48,7 @@ echo "ok: a save in jackpot mode (slot state $state) resumed in jackpot mode (sl
 
 sim --frames 1200 --save Savedata.dat
 medals Savedata.dat > before.txt
-play_then_f12 0.5
+play_then_f12 1.5
 medals Savedata.dat > after.txt
 count_before=$(wc -l < before.txt)
 count_after=$(wc -l < after.txt)
