@@ -448,6 +448,16 @@ void ReapplyDeviceState()
     c.texture = nullptr;   // a new device starts without textures
 }
 
+void SetStageTextureTimesDiffuse()
+{
+    SetTextureStageStateCached(kTssColorOp, kTopModulate);
+    SetTextureStageStateCached(kTssColorArg1, kTaTexture);
+    SetTextureStageStateCached(kTssColorArg2, kTaDiffuse);
+    SetTextureStageStateCached(kTssAlphaOp, kTopModulate);
+    SetTextureStageStateCached(kTssAlphaArg1, kTaTexture);
+    SetTextureStageStateCached(kTssAlphaArg2, kTaDiffuse);
+}
+
 void ForgetCachedTexture(D3D9Texture* texture)
 {
     RenderStateCache& c = g_frame.cache;
@@ -501,12 +511,7 @@ void InitializeRenderStateCache()
     // 2D defaults: texture times vertex colour, no blending.
     SetRenderStateCached(kRsAlphaBlendEnable, 0);
     SetRenderStateCached(kRsAlphaTestEnable, 0);
-    SetTextureStageStateCached(kTssColorOp, kTopModulate);
-    SetTextureStageStateCached(kTssColorArg1, kTaTexture);
-    SetTextureStageStateCached(kTssColorArg2, kTaDiffuse);
-    SetTextureStageStateCached(kTssAlphaOp, kTopModulate);
-    SetTextureStageStateCached(kTssAlphaArg1, kTaTexture);
-    SetTextureStageStateCached(kTssAlphaArg2, kTaDiffuse);
+    SetStageTextureTimesDiffuse();
     BeginSceneIfNeeded();
 }
 

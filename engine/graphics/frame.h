@@ -78,6 +78,8 @@ int SetFvfCached(uint32_t fvf);
 int SetRenderStateCached(D3DRenderState state, uint32_t value);   // blend and alpha states of the 2D drawing
 int SetTextureStageStateCached(D3DTextureStageState state, uint32_t value);   // stage 0
 int SetTextureCached(class D3D9Texture* texture);   // stage 0
+// Stage 0 colour and alpha: texture times vertex colour.
+void SetStageTextureTimesDiffuse();
 // Before a texture is released: draws what was queued with it and unbinds it.
 void ForgetCachedTexture(class D3D9Texture* texture);
 void ReapplyDeviceState();

@@ -183,12 +183,7 @@ void DrawMesh(ModelBaseData& base, ModelMesh& mesh, const Matrix4& world)
         SetRenderStateCached(kRsAlphaFunc, kCmpGreater);
         SetRenderStateCached(kRsAlphaRef, 0);
         SetRenderStateCached(kRsAlphaTestEnable, cut ? 1 : 0);
-        SetTextureStageStateCached(kTssColorOp, kTopModulate);
-        SetTextureStageStateCached(kTssColorArg1, kTaTexture);
-        SetTextureStageStateCached(kTssColorArg2, kTaDiffuse);
-        SetTextureStageStateCached(kTssAlphaOp, kTopModulate);
-        SetTextureStageStateCached(kTssAlphaArg1, kTaTexture);
-        SetTextureStageStateCached(kTssAlphaArg2, kTaDiffuse);
+        SetStageTextureTimesDiffuse();
     } else {
         SetTextureCached(nullptr);
         SetRenderStateCached(kRsAlphaTestEnable, 0);

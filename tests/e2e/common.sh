@@ -30,3 +30,25 @@ game_window() {
   fi
   echo "$window"
 }
+
+# Presses F12 until the game with this pid ends (its loading frame can be long,
+# and keys are read once a frame), then checks that it ended with 0. A game
+# that does not end is stopped rather than waited for.
+quit_with_f12() {
+  local pid=$1 code
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    hold F12
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
+  set +e
+  timeout 60 tail --pid="$pid" -f /dev/null
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  code=$?
+  set -e
+  [ "$code" = 0 ] || { echo "FAIL: F12 ended with $code"; cat game.err; exit 1; }
+}
+
+# Puts the build's packed assets (data.pack, image.pack) into the work folder.
+use_packs() { cp "$1/data.pack" "$1/image.pack" "$work/"; }

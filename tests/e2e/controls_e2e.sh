@@ -10,7 +10,7 @@ build=$2
 source "$(dirname "$0")/common.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$work"
-cp "$build/data.pack" "$build/image.pack" .
+use_packs "$build"
 
 word() { od -An -t d4 -j "$1" -N 4 Savedata.dat | tr -d ' '; }
 float() { od -An -t f4 -j "$1" -N 4 Savedata.dat | tr -d ' '; }
@@ -22,18 +22,7 @@ sleep 3
 xdotool keydown a keydown Right; sleep 1.5; xdotool keyup Right keyup a
 xdotool keydown s keydown Left; sleep 2.5; xdotool keyup Left keyup s
 for _ in 1 2 3; do hold z; hold x; done
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-  hold F12
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 1
-done
-set +e
-timeout 60 tail --pid="$pid" -f /dev/null
-kill "$pid" 2>/dev/null
-wait "$pid"
-code=$?
-set -e
-[ "$code" = 0 ] || { echo "FAIL: F12 ended with $code"; cat game.err; exit 1; }
+quit_with_f12 "$pid"
 credit=$(word $((0x6E10)))
 onTable=$(od -An -v -t d4 -w4 -j 44 -N 4000 Savedata.dat | awk '$1 != 0 { n++ } END { print n + 0 }')
 aim=$(float 36)

@@ -10,7 +10,7 @@ build=$2
 source "$(dirname "$0")/common.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$work"
-cp "$build/data.pack" "$build/image.pack" .
+use_packs "$build"
 
 set +e
 timeout 120 "$game" --demo 12 --screenshot "$work/demo.png" > game.out 2> game.err

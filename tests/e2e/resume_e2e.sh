@@ -10,7 +10,7 @@ build=$2
 source "$(dirname "$0")/common.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$work"
-cp "$build/data.pack" "$build/image.pack" .
+use_packs "$build"
 
 word() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
 # Occupied slots and their x, z (integers) as "slot x z" lines.
@@ -23,19 +23,7 @@ play_then_f12() {
   local pid=$!
   game_window "$pid" > /dev/null
   sleep "$1"
-  # F12 is read once a frame; the loading frame can be long, so press until the game ends.
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    hold F12
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 1
-  done
-  set +e
-  timeout 60 tail --pid="$pid" -f /dev/null
-  kill "$pid" 2>/dev/null
-  wait "$pid"
-  local code=$?
-  set -e
-  [ "$code" = 0 ] || { echo "FAIL: F12 ended with $code"; cat game.err; exit 1; }
+  quit_with_f12 "$pid"
 }
 sim() { "$build/vaduvadoz-sim" --credit 99999 --hold A --aim sweep --space-when-asked "$@" > /dev/null; }
 
