@@ -40,8 +40,10 @@ play_then_f12 1.5
 medals Savedata.dat > after.txt
 count_before=$(wc -l < before.txt)
 count_after=$(wc -l < after.txt)
-moved=$(join before.txt after.txt | awk '{ d = ($2 - $4) ^ 2 + ($3 - $5) ^ 2; if (d > 40 * 40) n++ } END { print n + 0 }')
-shared=$(join before.txt after.txt | wc -l)
+# Slots present in both saves, "x z x' z'" per slot (no sort order needed).
+pairs() { awk 'NR == FNR { x[$1] = $2; z[$1] = $3; next } ($1 in x) { print x[$1], z[$1], $2, $3 }' before.txt after.txt; }
+moved=$(pairs | awk '{ d = ($1 - $3) ^ 2 + ($2 - $4) ^ 2; if (d > 40 * 40) n++ } END { print n + 0 }')
+shared=$(pairs | wc -l)
 [ "$count_before" -gt 50 ] || { echo "FAIL: the simulator left only $count_before medals"; exit 1; }
 [ "$shared" -ge $((count_before * 9 / 10)) ] && [ "$moved" -le $((count_before / 10)) ] ||
   { echo "FAIL: $count_before medals saved, $count_after resumed, $shared in the same slots, $moved moved far"; exit 1; }
