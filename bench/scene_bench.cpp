@@ -1,5 +1,5 @@
 // scene_bench - the game's own frame on this machine's OpenGL (Mesa llvmpipe
-// here): the scene and overlay drawn and presented with 300, 600 and 1000
+// here): the game's steps, then the scene and overlay drawn and presented, with 300, 600 and 1000
 // medals on the table, with the detailed and the low-cost medal model, and
 // the time to load every asset from the packs. Runs in the build folder (the
 // generated assets) on SDL's offscreen video driver.
@@ -61,11 +61,26 @@ void BM_SceneFrame(benchmark::State& state)
         LoadAll(static_cast<int>(state.range(1)));
         loadedModel = static_cast<int>(state.range(1));
     }
-    FillTable(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    const int medals = static_cast<int>(state.range(0));
+    auto frame = [] {
+        StepPlayingFrame();
         ClearScreen();
         DrawScene();
+        EndPlayingFrame();
         PresentFrame();
+    };
+    // A few frames first: the driver builds its programs on first use.
+    FillTable(medals);
+    for (int i = 0; i < 5; ++i) frame();
+    FillTable(medals);
+    int played = 0;
+    for (auto _ : state) {
+        if (++played % 20 == 0) {   // a second of play moves medals off the table: lay them out again
+            state.PauseTiming();
+            FillTable(medals);
+            state.ResumeTiming();
+        }
+        frame();
     }
     state.SetLabel(state.range(1) == 0 ? "detailed medals" : "low-cost medals");
 }

@@ -6,9 +6,10 @@
 // DXT levels are uploaded as S3TC. Depth surfaces are depth textures, which
 // may be larger than the render target, as Direct3D allows.
 //
-// Drawing: one program emulates the fixed-function pipeline; render states
-// are kept as Direct3D values and turned into OpenGL state and uniforms only
-// when a draw needs them and they have changed (dirty flags per group).
+// Drawing: programs emulate the fixed-function pipeline, one per combination
+// of the choices a draw makes (ProgramKey); render states are kept as
+// Direct3D values and turned into OpenGL state and uniforms only when a draw
+// needs them and they have changed (dirty flags per group).
 // Vertices of DrawPrimitiveUP go through one streaming buffer.
 //
 // Orientation: OpenGL's window y runs up, its framebuffer rows bottom-first.
@@ -27,9 +28,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
+#include <compare>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "engine/platform/d3d9/d3d9_shaders.h"
@@ -251,14 +255,81 @@ enum Dirty : uint32_t {
     kDirtyTexture = 1u << 7,
     kDirtyFramebuffer = 1u << 8,
     kDirtyAll = 0xFFFFFFFFu,
+    // Everything a program keeps of its own: set again after a program change.
+    kDirtyProgram = kDirtyViewport | kDirtyTransforms | kDirtyStages | kDirtyMaterial | kDirtyLights | kDirtySamplers |
+                    kDirtyTexture,
 };
 
+// The choices a fixed-function program is built for, one byte each (the K_
+// constants of the shader texts). Choices that cannot matter are left 0, so
+// that draws differing only in them share a program.
+struct ProgramKey {
+    enum Field {
+        kPretransformed, kHasNormal, kHasDiffuse, kHasSpecular, kLighting, kSpecularEnable, kFog,
+        kDiffuseSource, kSpecularSource, kAmbientSource, kEmissiveSource, kLightCount, kLightTypes,
+        kHasTexture0 = kLightTypes + 8, kColorOp, kColorArg1, kColorArg2, kAlphaOp, kAlphaArg1, kAlphaArg2,
+        kAlphaTest, kAlphaFunc, kSpecularAdd, kFieldCount
+    };
+    std::array<uint8_t, kFieldCount> v{};
+    auto operator<=>(const ProgramKey&) const = default;
+    bool operator==(const ProgramKey&) const = default;
+};
+
+// The program text's K_ definitions for a key.
+std::string ProgramDefinitions(const ProgramKey& key)
+{
+    const auto& v = key.v;
+    std::string text = "#version 330 core\n";
+    auto flag = [&](const char* name, int field) { text += std::string("#define ") + name + (v[field] ? " true\n" : " false\n"); };
+    auto number = [&](const char* name, int field) { text += std::string("#define ") + name + " " + std::to_string(v[field]) + "\n"; };
+    flag("K_PRETRANSFORMED", ProgramKey::kPretransformed);
+    flag("K_HAS_NORMAL", ProgramKey::kHasNormal);
+    flag("K_HAS_DIFFUSE", ProgramKey::kHasDiffuse);
+    flag("K_HAS_SPECULAR", ProgramKey::kHasSpecular);
+    flag("K_LIGHTING", ProgramKey::kLighting);
+    flag("K_SPECULAR_ENABLE", ProgramKey::kSpecularEnable);
+    flag("K_FOG", ProgramKey::kFog);
+    number("K_DIFFUSE_SOURCE", ProgramKey::kDiffuseSource);
+    number("K_SPECULAR_SOURCE", ProgramKey::kSpecularSource);
+    number("K_AMBIENT_SOURCE", ProgramKey::kAmbientSource);
+    number("K_EMISSIVE_SOURCE", ProgramKey::kEmissiveSource);
+    number("K_LIGHT_COUNT", ProgramKey::kLightCount);
+    text += "#define K_LIGHT_TYPES ";
+    for (int i = 0; i < 8; ++i) text += std::to_string(v[ProgramKey::kLightTypes + i]) + (i < 7 ? ", " : "\n");
+    flag("K_HAS_TEXTURE0", ProgramKey::kHasTexture0);
+    number("K_COLOR_OP", ProgramKey::kColorOp);
+    number("K_COLOR_ARG1", ProgramKey::kColorArg1);
+    number("K_COLOR_ARG2", ProgramKey::kColorArg2);
+    number("K_ALPHA_OP", ProgramKey::kAlphaOp);
+    number("K_ALPHA_ARG1", ProgramKey::kAlphaArg1);
+    number("K_ALPHA_ARG2", ProgramKey::kAlphaArg2);
+    flag("K_ALPHA_TEST", ProgramKey::kAlphaTest);
+    number("K_ALPHA_FUNC", ProgramKey::kAlphaFunc);
+    flag("K_SPECULAR_ADD", ProgramKey::kSpecularAdd);
+    return text;
+}
+
 }  // namespace
+
+struct D3D9Program {
+    GLuint id = 0;
+    struct Uniforms {
+        GLint pretransformed, viewport, depthRange, world, view, projection, hasNormal, hasDiffuse, hasSpecular;
+        GLint lighting, specularEnable, globalAmbient, diffuseSource, specularSource, ambientSource;
+        GLint emissiveSource, materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
+        GLint materialPower, lightCount, lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition;
+        GLint lightDirection, lightAttenuation, lightSpot, fogEnableV, fogRange;
+        GLint texture0, hasTexture0, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+        GLint textureFactor, alphaTest, alphaFunc, alphaRef, specularAdd, fogEnableF, fogColor;
+    } u{};
+};
 
 struct D3D9GlState {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    GLuint program = 0;
+    std::map<ProgramKey, D3D9Program> programs;   // built on first use, kept until the device goes
+    const D3D9Program* program = nullptr;          // the one in use
+    ProgramKey programKey;
     GLuint vao = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
@@ -270,15 +341,6 @@ struct D3D9GlState {
     uint32_t dirty = kDirtyAll;
     uint32_t lastFvf = 0xFFFFFFFFu;
     uint32_t lastStride = 0;
-    struct Uniforms {
-        GLint pretransformed, viewport, depthRange, world, view, projection, hasNormal, hasDiffuse, hasSpecular;
-        GLint lighting, specularEnable, globalAmbient, diffuseSource, specularSource, ambientSource;
-        GLint emissiveSource, materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
-        GLint materialPower, lightCount, lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition;
-        GLint lightDirection, lightAttenuation, lightSpot, fogEnableV, fogRange;
-        GLint texture0, hasTexture0, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
-        GLint textureFactor, alphaTest, alphaFunc, alphaRef, specularAdd, fogEnableF, fogColor;
-    } u{};
 
     bool MakeCurrent() const { return SDL_GL_MakeCurrent(window, context) == 0; }
 };
@@ -298,10 +360,11 @@ void PinLoadedLibraries()
         nullptr);
 }
 
-GLuint CompileShader(GLenum kind, const char* source, std::string& log)
+GLuint CompileShader(GLenum kind, const std::string& definitions, const char* source, std::string& log)
 {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* texts[2] = {definitions.c_str(), source};
+    glShaderSource(shader, 2, texts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -315,27 +378,33 @@ GLuint CompileShader(GLenum kind, const char* source, std::string& log)
     return shader;
 }
 
-bool BuildProgram(D3D9GlState& gl, std::string& log)
+bool BuildProgram(const ProgramKey& key, D3D9Program& program, std::string& log)
 {
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, kFixedFunctionVertexShader, log);
-    const GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, kFixedFunctionFragmentShader, log) : 0;
-    if (!vs || !fs) return false;
-    gl.program = glCreateProgram();
-    glAttachShader(gl.program, vs);
-    glAttachShader(gl.program, fs);
-    glLinkProgram(gl.program);
+    const std::string definitions = ProgramDefinitions(key);
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, definitions, kFixedFunctionVertexShader, log);
+    const GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, definitions, kFixedFunctionFragmentShader, log) : 0;
+    if (!fs) {
+        if (vs) glDeleteShader(vs);
+        return false;
+    }
+    program.id = glCreateProgram();
+    glAttachShader(program.id, vs);
+    glAttachShader(program.id, fs);
+    glLinkProgram(program.id);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(gl.program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
     if (!ok) {
         char text[2048];
-        glGetProgramInfoLog(gl.program, sizeof text, nullptr, text);
+        glGetProgramInfoLog(program.id, sizeof text, nullptr, text);
         log = text;
+        glDeleteProgram(program.id);
+        program.id = 0;
         return false;
     }
-    auto at = [&](const char* name) { return glGetUniformLocation(gl.program, name); };
-    D3D9GlState::Uniforms& u = gl.u;
+    auto at = [&](const char* name) { return glGetUniformLocation(program.id, name); };
+    D3D9Program::Uniforms& u = program.u;
     u.pretransformed = at("u_pretransformed");
     u.viewport = at("u_viewport");
     u.depthRange = at("u_depthRange");
@@ -668,10 +737,12 @@ bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
     if (!gl_->MakeCurrent() || epoxy_gl_version() < 33) return false;
     PinLoadedLibraries();
     std::string log;
-    if (!BuildProgram(*gl_, log)) {
+    D3D9Program first;
+    if (!BuildProgram(ProgramKey{}, first, log)) {
         std::fprintf(stderr, "vaduvadoz: the fixed-function program does not build: %s\n", log.c_str());
         return false;
     }
+    gl_->programs.emplace(ProgramKey{}, first);
     gl_->anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
     glGenVertexArrays(1, &gl_->vao);
     glBindVertexArray(gl_->vao);
@@ -749,7 +820,9 @@ D3D9Device::~D3D9Device()
     if (!gl_) return;
     if (gl_->context && gl_->MakeCurrent()) {
         backBuffer_.reset();
-        if (gl_->program) glDeleteProgram(gl_->program);
+        for (const auto& entry : gl_->programs) {
+            if (entry.second.id) glDeleteProgram(entry.second.id);
+        }
         glDeleteVertexArrays(1, &gl_->vao);
         glDeleteBuffers(1, &gl_->vertexBuffer);
         glDeleteBuffers(1, &gl_->indexBuffer);
@@ -1257,7 +1330,7 @@ D3DResult D3D9Device::SetMaterial(const D3DMaterial& material)
 void D3D9Device::ApplyPipelineState(uint32_t fvf)
 {
     D3D9GlState& gl = *gl_;
-    const D3D9GlState::Uniforms& u = gl.u;
+    const D3D9Program::Uniforms& u = gl.program->u;
     const uint32_t* rs = renderStates_;
     const bool fvfChanged = fvf != gl.lastFvf;
     if (fvfChanged) gl.dirty |= kDirtyStages | kDirtyMaterial | kDirtyTransforms;
@@ -1433,11 +1506,82 @@ void D3D9Device::ApplyPipelineState(uint32_t fvf)
     gl.lastFvf = fvf;
 }
 
+// Uses the program built for the choices of this draw, building it the
+// first time; a program change makes every uniform group dirty.
+bool D3D9Device::SelectProgram(uint32_t fvf)
+{
+    const uint32_t* rs = renderStates_;
+    const uint32_t* t = stageStates_[0];
+    const bool pretransformed = (fvf & kFvfPositionMask) == kFvfXyzRhw;
+    const bool hasDiffuse = fvf & kFvfDiffuse, hasSpecular = fvf & kFvfSpecular;
+    const bool lighting = rs[kRsLighting] && !pretransformed;
+    auto small = [](uint32_t value) { return static_cast<uint8_t>(std::min<uint32_t>(value, 255)); };
+    ProgramKey key;
+    auto& v = key.v;
+    v[ProgramKey::kPretransformed] = pretransformed;
+    v[ProgramKey::kHasNormal] = (fvf & kFvfNormal) != 0;
+    v[ProgramKey::kHasDiffuse] = hasDiffuse;
+    v[ProgramKey::kHasSpecular] = hasSpecular;
+    v[ProgramKey::kFog] = rs[kRsFogEnable] && (rs[kRsFogVertexMode] == kFogLinear || rs[kRsFogTableMode] == kFogLinear);
+    if (lighting) {
+        v[ProgramKey::kLighting] = 1;
+        v[ProgramKey::kSpecularEnable] = rs[kRsSpecularEnable] != 0;
+        // A vertex colour source needs the vertex to have that colour; otherwise the material serves.
+        auto source = [&](D3DRenderState state) -> uint8_t {
+            if (!rs[kRsColorVertex]) return 0;
+            const uint32_t s = rs[state];
+            if ((s == kMcsColor1 && !hasDiffuse) || (s == kMcsColor2 && !hasSpecular)) return 0;
+            return small(s);
+        };
+        v[ProgramKey::kDiffuseSource] = source(kRsDiffuseMaterialSource);
+        v[ProgramKey::kSpecularSource] = source(kRsSpecularMaterialSource);
+        v[ProgramKey::kAmbientSource] = source(kRsAmbientMaterialSource);
+        v[ProgramKey::kEmissiveSource] = source(kRsEmissiveMaterialSource);
+        uint8_t count = 0;
+        for (uint32_t i = 0; i < kMaxLights; ++i) {
+            if (lightEnabled_[i]) v[ProgramKey::kLightTypes + count++] = small(lights_[i].type);
+        }
+        v[ProgramKey::kLightCount] = count;
+    }
+    v[ProgramKey::kHasTexture0] = textures_[0] != nullptr;
+    v[ProgramKey::kColorOp] = small(t[kTssColorOp]);
+    if (t[kTssColorOp] != kTopDisable) {
+        v[ProgramKey::kColorArg1] = small(t[kTssColorArg1] & 0xF);
+        v[ProgramKey::kColorArg2] = small(t[kTssColorArg2] & 0xF);
+        v[ProgramKey::kAlphaOp] = small(t[kTssAlphaOp]);
+        v[ProgramKey::kAlphaArg1] = small(t[kTssAlphaArg1] & 0xF);
+        v[ProgramKey::kAlphaArg2] = small(t[kTssAlphaArg2] & 0xF);
+    }
+    if (rs[kRsAlphaTestEnable]) {
+        v[ProgramKey::kAlphaTest] = 1;
+        v[ProgramKey::kAlphaFunc] = small(rs[kRsAlphaFunc]);
+    }
+    v[ProgramKey::kSpecularAdd] = rs[kRsSpecularEnable] != 0;
+
+    D3D9GlState& gl = *gl_;
+    if (gl.program && key == gl.programKey) return true;
+    auto found = gl.programs.find(key);
+    if (found == gl.programs.end()) {
+        D3D9Program program;
+        std::string log;
+        if (!BuildProgram(key, program, log)) {
+            std::fprintf(stderr, "vaduvadoz: a fixed-function program does not build: %s\n", log.c_str());
+            return false;
+        }
+        found = gl.programs.emplace(key, program).first;
+    }
+    gl.program = &found->second;
+    gl.programKey = key;
+    glUseProgram(gl.program->id);
+    gl.dirty |= kDirtyProgram;
+    return true;
+}
+
 bool D3D9Device::PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount)
 {
     if (!gl_->MakeCurrent() || !renderTarget_ || !vertices || vertexCount == 0) return false;
     BindDrawFramebuffer();
-    glUseProgram(gl_->program);
+    if (!SelectProgram(fvf)) return false;
     glBindVertexArray(gl_->vao);
     ApplyPipelineState(fvf);
 

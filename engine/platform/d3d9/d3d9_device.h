@@ -162,6 +162,7 @@ private:
     bool Initialize(const D3DPresentParameters& parameters);
     D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
     void BindDrawFramebuffer();
+    bool SelectProgram(uint32_t fvf);
     void ApplyPipelineState(uint32_t fvf);
     bool PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount);
     void ForgetSurface(D3D9Surface* surface);

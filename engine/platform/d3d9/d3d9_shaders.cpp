@@ -8,9 +8,16 @@
 // local viewer, emissive; the material colour sources). Linear vertex fog.
 // Fragment stage: texture stage 0's colour and alpha operations, the alpha
 // test, and specular added after texturing.
+//
+// The decisions (vertex format, lighting on or off, the lights' kinds, the
+// colour sources, the stage operations and arguments, alpha test, fog) are
+// compile-time constants given by the device as K_ definitions before the
+// text: each combination in use becomes its own program, whose branches
+// the compiler removes. A software rasteriser would otherwise run every
+// branch for every vertex and pixel.
 #include "engine/platform/d3d9/d3d9_shaders.h"
 
-const char* const kFixedFunctionVertexShader = R"(#version 330 core
+const char* const kFixedFunctionVertexShader = R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_diffuse;
@@ -18,22 +25,22 @@ layout(location = 3) in vec4 a_specular;
 layout(location = 4) in vec2 a_tex0;
 layout(location = 5) in vec2 a_tex1;
 
-uniform bool u_pretransformed;
+const bool u_pretransformed = K_PRETRANSFORMED;
 uniform vec4 u_viewport;          // x, y, width, height of the current viewport
 uniform vec2 u_depthRange;        // viewport minZ, maxZ
 uniform mat4 u_world;
 uniform mat4 u_view;
 uniform mat4 u_projection;
-uniform bool u_hasNormal;
-uniform bool u_hasDiffuse;
-uniform bool u_hasSpecular;
-uniform bool u_lighting;
-uniform bool u_specularEnable;
+const bool u_hasNormal = K_HAS_NORMAL;
+const bool u_hasDiffuse = K_HAS_DIFFUSE;
+const bool u_hasSpecular = K_HAS_SPECULAR;
+const bool u_lighting = K_LIGHTING;
+const bool u_specularEnable = K_SPECULAR_ENABLE;
 uniform vec4 u_globalAmbient;
-uniform int u_diffuseSource;      // 0 material, 1 vertex diffuse, 2 vertex specular
-uniform int u_specularSource;
-uniform int u_ambientSource;
-uniform int u_emissiveSource;
+const int u_diffuseSource = K_DIFFUSE_SOURCE;   // 0 material, 1 vertex diffuse, 2 vertex specular
+const int u_specularSource = K_SPECULAR_SOURCE;
+const int u_ambientSource = K_AMBIENT_SOURCE;
+const int u_emissiveSource = K_EMISSIVE_SOURCE;
 uniform vec4 u_materialDiffuse;
 uniform vec4 u_materialAmbient;
 uniform vec4 u_materialSpecular;
@@ -41,8 +48,8 @@ uniform vec4 u_materialEmissive;
 uniform float u_materialPower;
 
 const int kMaxLights = 8;
-uniform int u_lightCount;
-uniform int u_lightType[kMaxLights];          // 1 point, 2 spot, 3 directional
+const int u_lightCount = K_LIGHT_COUNT;
+const int u_lightType[kMaxLights] = int[kMaxLights](K_LIGHT_TYPES);   // 1 point, 2 spot, 3 directional
 uniform vec4 u_lightDiffuse[kMaxLights];
 uniform vec4 u_lightSpecular[kMaxLights];
 uniform vec4 u_lightAmbient[kMaxLights];
@@ -51,7 +58,7 @@ uniform vec3 u_lightDirection[kMaxLights];    // camera space, normalized
 uniform vec4 u_lightAttenuation[kMaxLights];  // range, a0, a1, a2
 uniform vec3 u_lightSpot[kMaxLights];         // cos(theta/2), cos(phi/2), falloff
 
-uniform bool u_fogEnable;
+const bool u_fogEnable = K_FOG;
 uniform vec2 u_fogRange;                      // start, end
 
 out vec4 v_diffuse;
@@ -158,7 +165,7 @@ void main()
 }
 )";
 
-const char* const kFixedFunctionFragmentShader = R"(#version 330 core
+const char* const kFixedFunctionFragmentShader = R"(
 in vec4 v_diffuse;
 in vec4 v_specular;
 in vec2 v_tex0;
@@ -166,19 +173,19 @@ in vec2 v_tex1;
 in float v_fog;
 
 uniform sampler2D u_texture0;
-uniform bool u_hasTexture0;
-uniform int u_colorOp;      // 1 disable, 2 select arg 1, 3 select arg 2, 4 modulate, 5 modulate 2x
-uniform int u_colorArg1;    // 0 diffuse, 1 current, 2 texture, 3 texture factor, 4 specular
-uniform int u_colorArg2;
-uniform int u_alphaOp;
-uniform int u_alphaArg1;
-uniform int u_alphaArg2;
+const bool u_hasTexture0 = K_HAS_TEXTURE0;
+const int u_colorOp = K_COLOR_OP;       // 1 disable, 2 select arg 1, 3 select arg 2, 4 modulate, 5 modulate 2x
+const int u_colorArg1 = K_COLOR_ARG1;   // 0 diffuse, 1 current, 2 texture, 3 texture factor, 4 specular
+const int u_colorArg2 = K_COLOR_ARG2;
+const int u_alphaOp = K_ALPHA_OP;
+const int u_alphaArg1 = K_ALPHA_ARG1;
+const int u_alphaArg2 = K_ALPHA_ARG2;
 uniform vec4 u_textureFactor;
-uniform bool u_alphaTest;
-uniform int u_alphaFunc;    // a D3DCMPFUNC
+const bool u_alphaTest = K_ALPHA_TEST;
+const int u_alphaFunc = K_ALPHA_FUNC;   // a D3DCMPFUNC
 uniform float u_alphaRef;
-uniform bool u_specularAdd;
-uniform bool u_fogEnable;
+const bool u_specularAdd = K_SPECULAR_ADD;
+const bool u_fogEnable = K_FOG;
 uniform vec4 u_fogColor;
 
 out vec4 fragColor;

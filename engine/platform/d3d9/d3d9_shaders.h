@@ -1,4 +1,5 @@
-// d3d9_shaders.h - the fixed-function pipeline as one pair of GLSL programs.
+// d3d9_shaders.h - the fixed-function pipeline as GLSL program texts, built
+// once per combination of the K_ constants they need (see the .cpp).
 #pragma once
 
 extern const char* const kFixedFunctionVertexShader;
