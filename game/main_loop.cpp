@@ -53,9 +53,11 @@ void ApplyStartupOptions()
 }
 
 // Waits until at least 50 ms have passed since frameStart: sleeps to about a
-// millisecond before the end, then reads the clock for the rest.
+// millisecond before the end, then reads the clock for the rest. The frame's
+// draws are handed to the driver first, so that the present finds them done.
 void WaitForFrameEnd(int32_t frameStart)
 {
+    SubmitDrawing();   // the driver draws the frame while this waits
     const int32_t left = kFrameMilliseconds - ElapsedMilliseconds(frameStart);
     if (left > 1) SystemSleepMicroseconds(static_cast<int64_t>(left - 1) * 1000);
     while (ElapsedMilliseconds(frameStart) < kFrameMilliseconds) {

@@ -558,6 +558,17 @@ int ClearScreen()
     return 0;
 }
 
+// A driver may hold the frame's draws until the present; handing them over
+// earlier lets it draw while the game waits for the frame's end.
+int SubmitDrawing()
+{
+    GraphicsDevice& g = Graphics();
+    if (!g.running || !g.device) return -1;
+    FlushVertexBatch();
+    g.device->Submit();
+    return 0;
+}
+
 int PresentFrame()
 {
     GraphicsDevice& g = Graphics();

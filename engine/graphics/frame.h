@@ -18,6 +18,7 @@
 // ---- Game-facing operations --------------------------------------------------
 int ClearScreen();                 // 0
 int PresentFrame();                // 0, or -1 (not running, quitting, refused by the device)
+int SubmitDrawing();               // 0, or -1: starts the driver on the frame's draws so far (Present finishes it)
 int SelectDrawTarget(int screen);  // -2 back buffer, -4 front screen, or a draw-target image handle
 int SetDrawClipArea(int left, int top, int right, int bottom);
 // Writes what has been drawn on the back buffer so far as a PNG file: 0 or -1.

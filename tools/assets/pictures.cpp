@@ -93,11 +93,15 @@ bool Digits(const std::string& folder)
 
 bool Labels(const std::string& folder)
 {
-    Canvas win(320, 150);
-    GoldText(win, 160, 75, "WIN", 130, 7);
-    Canvas pool(460, 70);
-    pool.Panel(0, 0, 460, 70, 18, Rgba{200, 20, 40, 255}, Rgba{90, 0, 20, 255}, Rgba{255, 220, 120, 255}, 4);
-    pool.CentredText(230, 35, U(u8"JACKPOT プール"), 40, kWhite, Rgba{60, 0, 0, 255}, 3);
+    // Drawn at (500, 10) beside four big digits at a 150 px pitch from x 0:
+    // the word starts clear of the last digit (which ends near x 585).
+    Canvas win(420, 150);
+    GoldText(win, 260, 75, "WIN", 130, 7);
+    // Drawn at (20, 500) with the pool's half-size digits centred from x 340:
+    // the label ends before x 300.
+    Canvas pool(270, 70);
+    pool.Panel(0, 0, 270, 70, 18, Rgba{200, 20, 40, 255}, Rgba{90, 0, 20, 255}, Rgba{255, 220, 120, 255}, 4);
+    pool.CentredText(135, 35, U(u8"JACKPOT プール"), 30, kWhite, Rgba{60, 0, 0, 255}, 3);
     Canvas bonus(640, 220);
     bonus.Panel(10, 20, 620, 180, 40, Rgba{255, 60, 90, 255}, Rgba{150, 0, 60, 255}, Rgba{255, 240, 160, 255}, 6);
     for (int i = 0; i < 8; ++i) bonus.Star(50 + i * 77, 30, 14, 6, Rgba{255, 250, 190, 255});

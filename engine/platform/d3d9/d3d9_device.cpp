@@ -1165,6 +1165,12 @@ D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags
     return kD3DOk;
 }
 
+void D3D9Device::Submit()
+{
+    FlushBatch();
+    if (gl_->MakeCurrent()) glFlush();
+}
+
 D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect)
 {
     FlushBatch();

@@ -153,6 +153,7 @@ public:
     const D3D9Statistics& Statistics() const { return statistics_; }
     void ResetStatistics() { statistics_ = D3D9Statistics{}; }
     void SetPresentInterval(uint32_t interval);
+    void Submit();   // held draws to the driver, and the driver started on them
 
 private:
     friend class D3D9Object;
