@@ -52,3 +52,43 @@ quit_with_f12() {
 
 # Puts the build's packed assets (data.pack, image.pack) into the work folder.
 use_packs() { cp "$1/data.pack" "$1/image.pack" "$work/"; }
+
+# Tone music: the build's models (data.pack) and pictures (an image folder)
+# with each piece of music replaced by a WAV tone of its own pitch under the
+# .mid name (music n at 100 + 200 n Hz; the sequencer refuses it and the game
+# plays it through the stream fall-back) and no effects, so that the mix
+# tells which piece is playing.
+use_tone_music() {
+  cp "$1/data.pack" "$work/"
+  rm -rf "$work/image"
+  cp -r "$1/image" "$work/image"
+  rm -f "$work"/image/kouka*.wav
+  for n in 1 2 3 4; do
+    sox -n -r 22050 -c 1 -b 16 -t wav "$work/image/music$n.mid" synth 3 sine $((100 + 200 * n)) vol 0.5
+  done
+}
+
+# Starts the game with its mix going to FILE (SDL's disk audio driver, about
+# real time) and sets game_pid once its window exists.
+start_with_mix() {
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" "$game" > game.out 2> game.err &
+  game_pid=$!
+  game_window "$game_pid" > /dev/null
+}
+
+# The piece of tone music (1-4, 0 for none) heard in the mix FILE in the
+# second that ends SKIP seconds before the end of what is written so far.
+music_in_mix() {
+  local bytes from pitch
+  bytes=$(stat -c %s "$1")
+  from=$(awk -v b="$bytes" -v s="$2" 'BEGIN { t = b / 176400 - s - 1; print (t < 0 ? 0 : t) }')
+  pitch=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n remix 1 trim "$from" 1 stat 2>&1 | awk '/^Rough/ { print $3 }')
+  awk -v f="${pitch:-0}" 'BEGIN { n = int((f - 100) / 200 + 0.5); print (n >= 1 && n <= 4 && (f - 100 - 200 * n) ^ 2 < 2500) ? n : 0 }'
+}
+
+# A 32-bit word of a save file at a byte offset.
+save_word() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
+
+# The headless simulator playing with a full credit (held A, a swept aim,
+# Space when asked) with more options, without a report.
+sim() { "$build/vaduvadoz-sim" --credit 99999 --hold A --aim sweep --space-when-asked "$@" > /dev/null; }

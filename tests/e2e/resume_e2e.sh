@@ -1,38 +1,48 @@
 #!/usr/bin/env bash
-# End-to-end check that the game resumes a save as a player would: a save
-# made by the simulator in jackpot mode (a roulette ball rolling) comes back
-# in jackpot mode, and a table full of medals comes back with the same medals
-# where they were (F12 saves again after a moment of play).
+# End-to-end check that the game resumes a save as a player would: saves made
+# by the simulator in the middle of a spin, of the fever game and of jackpot
+# mode come back in that sequence with its music (the pieces replaced by
+# tones of their own pitch, heard in the mix), and a table full of medals
+# comes back with the same medals where they were (F12 saves again after a
+# moment of play).
 #   resume_e2e.sh GAME BUILD_FOLDER
 set -euo pipefail
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
 cd "$work"
-use_packs "$build"
+use_tone_music "$build"
 
-word() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
 # Occupied slots and their x, z (integers) as "slot x z" lines.
 medals() {
   paste <(od -An -v -t d4 -w4 -j 44 -N 4000 "$1") <(od -An -v -t f4 -w4 -j 8044 -N 4000 "$1") \
         <(od -An -v -t f4 -w4 -j 16044 -N 4000 "$1") | awk '$1 != 0 { printf "%d %d %d\n", NR - 1, $2, $3 }'
 }
 play_then_f12() {
-  "$game" > game.out 2> game.err &
-  local pid=$!
-  game_window "$pid" > /dev/null
+  rm -f mix.raw
+  start_with_mix "$work/mix.raw"
   sleep "$1"
-  quit_with_f12 "$pid"
+  quit_with_f12 "$game_pid"
 }
-sim() { "$build/vaduvadoz-sim" --credit 99999 --hold A --aim sweep --space-when-asked "$@" > /dev/null; }
+readonly slotState=28288 stock=28084
 
-sim --frames 400000 --until roulette --save Savedata.dat
-state=$(word Savedata.dat 28288)
-play_then_f12 2
-after=$(word Savedata.dat 28288)
-[ "$after" -ge 11 ] && [ "$after" -le 18 ] || { echo "FAIL: saved in slot state $state, resumed into $after"; exit 1; }
-echo "ok: a save in jackpot mode (slot state $state) resumed in jackpot mode (slot state $after)"
+# name, simulator stop, music expected, slot states accepted after the resume
+while read -r name until music states; do
+  sim --frames 400000 --until "$until" --save Savedata.dat
+  before=$(save_word Savedata.dat $slotState)
+  stockBefore=$(save_word Savedata.dat $stock)
+  play_then_f12 2.5
+  after=$(save_word Savedata.dat $slotState)
+  heard=$(music_in_mix mix.raw 0.6)
+  [[ " $states " == *" $after "* ]] || { echo "FAIL: $name saved in slot state $before, resumed into $after"; exit 1; }
+  [ "$(save_word Savedata.dat $stock)" -ge "$stockBefore" ] || { echo "FAIL: $name: the resumed game spun again"; exit 1; }
+  [ "$heard" = "$music" ] || { echo "FAIL: $name: music $heard heard, music $music expected"; exit 1; }
+  echo "ok: $name (slot state $before) resumed in slot state $after with music $heard"
+done <<'CASES'
+spin spin 3 3 4 5 6 7 8 10 11 19
+jackpot-mode roulette 1 11 12 13 14 15 16 17 18
+fever fever-time 4 19
+CASES
 
 sim --frames 1200 --save Savedata.dat
 medals Savedata.dat > before.txt
