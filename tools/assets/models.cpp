@@ -4,7 +4,9 @@
 // space is world - (320, -300, 600); the figures below are the motion rules'
 // geometry in that space (see the comments). Medals, balls, reels and the
 // roulette are centred on their own origins.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,37 +32,154 @@ MqoMaterial Mat(const std::string& name, double r, double g, double b, double di
 MqoMaterial Gold() { return Mat("gold", 1.0, 0.78, 0.25, 0.85, 0.5, 0.15, 0.9, 30); }
 MqoMaterial Chrome() { return Mat("chrome", 0.85, 0.88, 0.95, 0.75, 0.5, 0.2, 1.0, 40); }
 
+// Surfaces whose look comes from a picture (the material's colour white):
+// metals with a reflection baked across them, the felt, the cabinet's walls.
+MqoMaterial Surface(const std::string& name, const std::string& texture, double dif = 0.8, double emi = 0.2)
+{
+    return Mat(name, 1, 1, 1, dif, 0.55, emi, 0.6, 25, texture);
+}
+constexpr BoxUv kFitted{BoxUv::kFitted, 64};
+constexpr BoxUv kFelt{BoxUv::kTiled, 96};
+
+// A repeatable grain: a value in [-1, 1] for a pixel.
+double Grain(int x, int y, uint32_t seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFF) / 32767.5 - 1.0;
+}
+
+Rgba Mix(Rgba a, Rgba b, double t)
+{
+    auto m = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * std::clamp(t, 0.0, 1.0))); };
+    return Rgba{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
+}
+
+Rgba Shade(Rgba c, double amount)
+{
+    auto m = [amount](uint8_t x) { return static_cast<uint8_t>(std::clamp(std::lround(x + amount), 0L, 255L)); };
+    return Rgba{m(c.r), m(c.g), m(c.b), 255};
+}
+
+// A polished metal seen from the front: a bright top edge, the room's light
+// reflected in a band, a dark middle and a lighter lower part; a fine
+// brushed grain along the face. `dark` and `light` give the metal's tint.
+bool MetalPicture(const std::string& path, Rgba dark, Rgba light)
+{
+    Canvas c(64, 128);
+    for (int y = 0; y < 128; ++y) {
+        const double v = (y + 0.5) / 128;
+        double t = 0.55 - 0.35 * v;                                  // light from above
+        t += 0.45 * std::exp(-std::pow((v - 0.05) / 0.04, 2));       // the edge
+        t += 0.35 * std::exp(-std::pow((v - 0.32) / 0.08, 2));       // the reflected band
+        t -= 0.25 * std::exp(-std::pow((v - 0.62) / 0.12, 2));       // the dark of the floor
+        for (int x = 0; x < 64; ++x) c.At(x, y) = Shade(Mix(dark, light, t), 6 * Grain(x, y / 8, 3) + 3 * Grain(x, y, 4));
+    }
+    return c.WritePng(path, false);
+}
+
+// The playfield's cloth: deep blue with a woven grain, a faint diamond
+// lattice and tiny gold stars at the lattice's crossings (repeats).
+bool FeltPicture(const std::string& path)
+{
+    Canvas c(128, 128);
+    const Rgba base{26, 58, 150, 255};
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const double weave = 5 * Grain(x, y, 7) + 3 * ((x + y) % 2 ? 1 : -1);
+            const int dx = (x + y) % 64, dy = (x - y + 128) % 64;
+            const double line = std::max(std::exp(-dx * dx / 2.0), std::exp(-dy * dy / 2.0));
+            c.At(x, y) = Shade(Mix(base, Rgba{70, 110, 210, 255}, 0.55 * line), weave);
+        }
+    }
+    c.Star(0, 0, 6, 2.5, Rgba{255, 220, 120, 200});
+    c.Star(128, 0, 6, 2.5, Rgba{255, 220, 120, 200});
+    c.Star(0, 128, 6, 2.5, Rgba{255, 220, 120, 200});
+    c.Star(128, 128, 6, 2.5, Rgba{255, 220, 120, 200});
+    c.Star(64, 64, 6, 2.5, Rgba{255, 220, 120, 200});
+    return c.WritePng(path, false);
+}
+
+// The cabinet's painted walls: lit from above, with thin vertical pinstripes
+// and a sparkle of metal flakes in the paint.
+bool WallPicture(const std::string& path)
+{
+    Canvas c(64, 256);
+    for (int y = 0; y < 256; ++y) {
+        const double v = (y + 0.5) / 256;
+        const Rgba paint = Mix(Rgba{150, 60, 190, 255}, Rgba{40, 10, 70, 255}, v * 1.1);
+        for (int x = 0; x < 64; ++x) {
+            Rgba p = Shade(paint, 4 * Grain(x, y, 9));
+            if (x % 32 == 0) p = Shade(p, 30 - 40 * v);
+            if (Grain(x, y, 11) > 0.985) p = Shade(p, 70);
+            c.At(x, y) = p;
+        }
+    }
+    return c.WritePng(path, false);
+}
+
+// The pusher's top: brushed steel with raised ridges in pairs, the tread of
+// a metal plate (repeats).
+bool TreadPicture(const std::string& path)
+{
+    Canvas c(128, 128);
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            Rgba p = Shade(Rgba{168, 176, 192, 255}, 7 * Grain(x / 6, y, 13) + 3 * Grain(x, y, 14));
+            // Ridges: short bars, alternately slanted, on a 32-pixel grid.
+            const int cx = x % 32 - 16, cy = y % 32 - 16;
+            const bool odd = ((x / 32) + (y / 32)) % 2 != 0;
+            const double along = odd ? (cx + cy) * 0.7071 : (cx - cy) * 0.7071;
+            const double across = odd ? (cx - cy) * 0.7071 : (cx + cy) * 0.7071;
+            if (std::fabs(along) < 10 && std::fabs(across) < 2.5) p = Shade(p, across < 0 ? 45 : -35);
+            c.At(x, y) = p;
+        }
+    }
+    return c.WritePng(path, false);
+}
+
+bool SurfacePictures(const std::string& folder)
+{
+    if (!TreadPicture(folder + "/tread.png")) return false;
+    return MetalPicture(folder + "/chrome.png", Rgba{70, 78, 95, 255}, Rgba{250, 252, 255, 255}) &&
+           MetalPicture(folder + "/goldbar.png", Rgba{170, 110, 25, 255}, Rgba{255, 240, 170, 255}) && FeltPicture(folder + "/felt.png") &&
+           WallPicture(folder + "/wall.png");
+}
+
 // ---- Table: surface y 97 (world -203); lane x -141..142 behind z 78; front
 // field x -255..255 from the front edge z -85 to z 78; side wells beyond
 // x +-240; corner blocks x <= -195 / >= 192 for z <= -28; the ball guide V
 // x = z + 40 and x = -z - 40 for z >= -40; the rail at y 182, z 386.
 bool Table(const std::string& folder)
 {
+    if (!SurfacePictures(folder)) return false;
     MqoModel m;
-    const int felt = m.Material(Mat("felt", 0.10, 0.22, 0.55, 0.9, 0.7, 0.12, 0.3, 10));
-    const int lane = m.Material(Mat("lane", 0.16, 0.30, 0.70, 0.9, 0.7, 0.12, 0.3, 10));
+    const int felt = m.Material(Surface("felt", "felt.png", 0.9, 0.15));
+    const int lane = m.Material(Surface("lane", "felt.png", 1.0, 0.3));
     const int gold = m.Material(Gold());
     const int chrome = m.Material(Chrome());
+    const int polished = m.Material(Surface("polished", "chrome.png"));
+    const int goldBar = m.Material(Surface("goldbar", "goldbar.png"));
     const int well = m.Material(Mat("well", 0.02, 0.02, 0.05, 0.6, 0.3));
-    const int red = m.Material(Mat("trim", 0.45, 0.12, 0.6, 0.85, 0.5, 0.2, 0.8, 30));
+    const int paint = m.Material(Surface("paint", "wall.png", 0.8, 0.35));
     MqoObject& o = m.Object("table");
     // The front field and the lane.
-    o.Box({-240, 80, -85}, {240, 97, 78}, felt, 8 | 16);
-    o.Box({-141, 80, 78}, {142, 97, 420}, lane, 8);
+    o.Box({-240, 80, -85}, {240, 97, 78}, felt, 8 | 16, kFelt);
+    o.Box({-141, 80, 78}, {142, 97, 420}, lane, 8, kFelt);
     // Side wells: dark gutters outside x +-240 across the front field.
     o.Box({-255, 60, -85}, {-240, 80, 78}, well, 8);
     o.Box({240, 60, -85}, {255, 80, 78}, well, 8);
     // The field's side walls and the front corner blocks.
-    o.Box({-275, 60, -85}, {-255, 125, 78}, chrome, 2 | 8 | 16);
-    o.Box({255, 60, -85}, {275, 125, 78}, chrome, 1 | 8 | 16);
-    o.Box({-255, 97, -85}, {-195, 112, -28}, gold, 2 | 8 | 16 | 32);
-    o.Box({192, 97, -85}, {255, 112, -28}, gold, 1 | 8 | 16 | 32);
+    o.Box({-275, 60, -85}, {-255, 125, 78}, polished, 2 | 8 | 16, kFitted);
+    o.Box({255, 60, -85}, {275, 125, 78}, polished, 1 | 8 | 16, kFitted);
+    o.Box({-255, 97, -85}, {-195, 112, -28}, goldBar, 2 | 8 | 16 | 32, kFitted);
+    o.Box({192, 97, -85}, {255, 112, -28}, goldBar, 1 | 8 | 16 | 32, kFitted);
     // The back of the front field, beside the lane: walls up to the stage.
-    o.Box({-255, 97, 78}, {-141, 150, 95}, red, 2 | 8 | 16);
-    o.Box({142, 97, 78}, {255, 150, 95}, red, 1 | 8 | 16);
+    o.Box({-255, 97, 78}, {-141, 150, 95}, paint, 2 | 8 | 16, BoxUv{BoxUv::kFitted, 128});
+    o.Box({142, 97, 78}, {255, 150, 95}, paint, 1 | 8 | 16, BoxUv{BoxUv::kFitted, 128});
     // Lane walls along x -141 and 142 behind z 78.
-    o.Box({-160, 97, 78}, {-141, 200, 420}, chrome, 2 | 8);
-    o.Box({142, 97, 78}, {161, 200, 420}, chrome, 1 | 8);
+    o.Box({-160, 97, 78}, {-141, 200, 420}, polished, 2 | 8, kFitted);
+    o.Box({142, 97, 78}, {161, 200, 420}, polished, 1 | 8, kFitted);
     // The ball guide: two low chrome rails meeting on the centre line.
     for (int side = -1; side <= 1; side += 2) {
         const P3 a{side * 0.0, 97, -40}, b{side * 118.0, 97, 78};
@@ -85,14 +204,14 @@ bool Table(const std::string& folder)
 bool Pusher(const std::string& folder)
 {
     MqoModel m;
-    const int stage = m.Material(Mat("stage", 0.75, 0.78, 0.85, 0.85, 0.6, 0.15, 0.9, 30));
+    const int stage = m.Material(Surface("stage", "tread.png", 0.85, 0.2));
     const int slope = m.Material(Mat("slope", 0.95, 0.70, 0.15, 0.85, 0.55, 0.15, 0.9, 30));
     const int face = m.Material(Mat("face", 0.65, 0.05, 0.12, 0.85, 0.6, 0.15, 0.8, 25));
     const int hole = m.Material(Mat("pocket", 0.0, 0.0, 0.0, 0.5, 0.2));
     const int off = m.Material(Mat("lampoff", 0.35, 0.12, 0.05, 0.8, 0.6, 0.05));
     const int lit = m.Material(Mat("lamplit", 1.0, 0.95, 0.4, 0.8, 0.6, 1.0, 0.5, 20));
     MqoObject& body = m.Object("body");
-    body.Box({-141, 119, 155}, {142, 164, 420}, stage, 8);
+    body.Box({-141, 119, 155}, {142, 164, 420}, stage, 8, BoxUv{BoxUv::kTiled, 64});
     const double pockets[3] = {-89, 0, 86};
     // The slope from (y 164, z 155) down to (y 119, z 96), with pocket holes near its bottom.
     const P3 normal{0, std::cos(37.5 * M_PI / 180), -std::sin(37.5 * M_PI / 180)};
@@ -347,7 +466,9 @@ bool Cabinet(const std::string& folder)
 
     MqoModel m;
     const int wall = m.Material(Mat("wall", 0.35, 0.08, 0.45, 0.85, 0.6, 0.15, 0.8, 30));
+    const int paint = m.Material(Surface("paint", "wall.png", 0.8, 0.35));
     const int gold = m.Material(Gold());
+    const int goldBar = m.Material(Surface("goldbar", "goldbar.png"));
     const int neon = m.Material(Mat("neon", 0.3, 0.9, 1.0, 0.5, 0.3, 1.0));
     const int pink = m.Material(Mat("neon2", 1.0, 0.3, 0.7, 0.5, 0.3, 1.0));
     const int sign = m.Material(Mat("marquee", 1, 1, 1, 0.5, 0.4, 0.75, 0.2, 10, "dis.png"));
@@ -355,12 +476,12 @@ bool Cabinet(const std::string& folder)
     const int chrome = m.Material(Chrome());
     MqoObject& o = m.Object("cabinet");
     // Side walls (their inner faces), gold front edges and neon tubes.
-    o.Box({-300, 0, -100}, {-275, 470, 300}, wall, 2 | 8 | 32);
-    o.Box({275, 0, -100}, {300, 470, 300}, wall, 1 | 8 | 32);
-    o.Box({-360, 0, 300}, {-335, 470, 920}, wall, 2 | 8 | 16);
-    o.Box({335, 0, 300}, {360, 470, 920}, wall, 1 | 8 | 16);
-    o.Box({-305, 0, -110}, {-275, 470, -100}, gold, 2 | 8 | 16);
-    o.Box({275, 0, -110}, {305, 470, -100}, gold, 1 | 8 | 16);
+    o.Box({-300, 0, -100}, {-275, 470, 300}, paint, 2 | 8 | 32, BoxUv{BoxUv::kFitted, 256});
+    o.Box({275, 0, -100}, {300, 470, 300}, paint, 1 | 8 | 32, BoxUv{BoxUv::kFitted, 256});
+    o.Box({-360, 0, 300}, {-335, 470, 920}, paint, 2 | 8 | 16, BoxUv{BoxUv::kFitted, 256});
+    o.Box({335, 0, 300}, {360, 470, 920}, paint, 1 | 8 | 16, BoxUv{BoxUv::kFitted, 256});
+    o.Box({-305, 0, -110}, {-275, 470, -100}, goldBar, 2 | 8 | 16, kFitted);
+    o.Box({275, 0, -110}, {305, 470, -100}, goldBar, 1 | 8 | 16, kFitted);
     o.Box({-275, 440, -100}, {-268, 448, 300}, neon, 2 | 4 | 8);
     o.Box({268, 440, -100}, {275, 448, 300}, neon, 1 | 4 | 8);
     o.Box({-275, 205, -100}, {-270, 211, 560}, pink, 2 | 8);

@@ -1,6 +1,7 @@
 // mqo_writer.cpp - model building and the Metasequoia text output.
 #include "tools/assets/mqo_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -46,15 +47,33 @@ void MqoObject::Face(std::vector<P3> corners, int material, P3 outward, std::vec
     faces_.push_back(face);
 }
 
-void MqoObject::Box(P3 low, P3 high, int material, int sides)
+void MqoObject::Box(P3 low, P3 high, int material, int sides, BoxUv uv)
 {
     const double x0 = low.x, y0 = low.y, z0 = low.z, x1 = high.x, y1 = high.y, z1 = high.z;
-    if (sides & 1) Quad({x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, material, {-1, 0, 0});
-    if (sides & 2) Quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, material, {1, 0, 0});
-    if (sides & 4) Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, material, {0, -1, 0});
-    if (sides & 8) Quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, material, {0, 1, 0});
-    if (sides & 16) Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, material, {0, 0, -1});
-    if (sides & 32) Quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, material, {0, 0, 1});
+    // One face: corners, and for its texture the axis along it (u) and the
+    // axis across it (v), each as a coordinate picker with its range.
+    auto face = [&](std::vector<P3> corners, P3 outward, int uAxis, int vAxis) {
+        auto pick = [](const P3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+        std::vector<UV> uvs;
+        if (uv.mode != BoxUv::kNone) {
+            const double vLow = pick(low, vAxis), vHigh = pick(high, vAxis);
+            for (const P3& c : corners) {
+                const double u = pick(c, uAxis) / uv.size;
+                const double v = uv.mode == BoxUv::kTiled ? -pick(c, vAxis) / uv.size
+                                                          : (vHigh - pick(c, vAxis)) / std::max(vHigh - vLow, 1e-9);
+                uvs.push_back(UV{u, v});
+            }
+        }
+        Face(corners, material, outward, uvs);
+    };
+    // Level faces: v across the shorter side (x or z), u along the longer.
+    const bool wide = (x1 - x0) >= (z1 - z0);
+    if (sides & 1) face({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, {-1, 0, 0}, 2, 1);
+    if (sides & 2) face({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1, 0, 0}, 2, 1);
+    if (sides & 4) face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, {0, -1, 0}, wide ? 0 : 2, wide ? 2 : 0);
+    if (sides & 8) face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {0, 1, 0}, wide ? 0 : 2, wide ? 2 : 0);
+    if (sides & 16) face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {0, 0, -1}, 0, 1);
+    if (sides & 32) face({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0, 0, 1}, 0, 1);
 }
 
 void MqoObject::Cylinder(double x, double z, double y0, double y1, double radius, int segments, int material, int caps, int capMaterial)

@@ -31,6 +31,15 @@ struct MqoFace {
     std::vector<UV> uvs;        // empty or one per corner
 };
 
+// Texture coordinates of a box's faces: none, the picture repeated every
+// `size` units in the face's plane, or fitted: v from 0 at a face's top edge
+// (a level face: across its shorter side) to 1 at the other, u along the face
+// every `size` units (a metal's reflection, a wall's light from above).
+struct BoxUv {
+    enum Mode { kNone, kTiled, kFitted } mode = kNone;
+    double size = 1;
+};
+
 class MqoObject {
 public:
     explicit MqoObject(std::string name, int depth = 0) : name_(std::move(name)), depth_(depth) {}
@@ -39,7 +48,8 @@ public:
     void Face(std::vector<P3> corners, int material, P3 outward, std::vector<UV> uvs = {});
     void Quad(P3 a, P3 b, P3 c, P3 d, int material, P3 outward, std::vector<UV> uvs = {}) { Face({a, b, c, d}, material, outward, uvs); }
     // An axis-parallel box; `sides` picks faces: 1 -x, 2 +x, 4 -y, 8 +y, 16 -z, 32 +z.
-    void Box(P3 low, P3 high, int material, int sides = 63);
+    // Texture coordinates by `uv` (see BoxUv).
+    void Box(P3 low, P3 high, int material, int sides = 63, BoxUv uv = {});
     // A cylinder along y: centre (x, z), from y0 to y1; caps bit 1 bottom, 2 top.
     void Cylinder(double x, double z, double y0, double y1, double radius, int segments, int material, int caps = 3,
                   int capMaterial = -1);

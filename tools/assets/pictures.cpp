@@ -33,10 +33,11 @@ bool BottomPanel(const std::string& folder)
     c.VerticalGradient(0, 0, 1024, 10, Rgba{250, 250, 255, 255}, Rgba{120, 130, 150, 255});
     c.VerticalGradient(0, 178, 1024, 10, Rgba{180, 190, 210, 255}, Rgba{70, 80, 100, 255});
     for (int i = 0; i < 24; ++i) c.Star(25 + i * 43.5, 20 + (i % 3) * 3, 4, 1.7, Rgba{255, 230, 120, 160});
-    // The counter's window at the left and the spin stock plate.
-    c.Panel(16, 86, 288, 68, 12, Rgba{0, 0, 0, 255}, Rgba{20, 20, 40, 255}, Rgba{230, 190, 80, 255}, 3);
-    c.Panel(16, 122, 470, 60, 10, Rgba{10, 40, 20, 200}, Rgba{0, 10, 5, 220}, Rgba{120, 220, 120, 255}, 2);
-    c.Text(24, 90, "CREDIT", 14, Rgba{255, 220, 120, 255});
+    // The counter's window at the left (the credit digits are drawn 60 px
+    // high about y 100), its label above it, and the spin stock plate.
+    c.Panel(16, 64, 288, 60, 12, Rgba{0, 0, 0, 255}, Rgba{20, 20, 40, 255}, Rgba{230, 190, 80, 255}, 3);
+    c.Panel(16, 124, 470, 58, 10, Rgba{10, 40, 20, 200}, Rgba{0, 10, 5, 220}, Rgba{120, 220, 120, 255}, 2);
+    c.Text(22, 44, "CREDIT", 16, Rgba{255, 220, 120, 255}, Rgba{60, 30, 0, 255}, 2);
     // The message window at the right.
     c.Panel(500, 72, 510, 100, 14, Rgba{20, 10, 50, 255}, Rgba{0, 0, 0, 255}, Rgba{200, 200, 230, 255}, 3);
     return c.WriteJpeg(folder + "/ban.jpg", 92);
