@@ -420,23 +420,28 @@ bool Roulette(const std::string& folder)
     MqoObject& d = disc.Object("disc");
     const int segments = 64;
     auto uvAt = [](double x, double z) { return UV{0.5 + x / 260, 0.5 - z / 260}; };
+    // The centre at model y 12; the ring of pockets sunk to y 2 (world -58,
+    // where the resting ball, centre -50 and radius 8, lies) between a wall
+    // up to the centre and a wall up to the track (y 17) at its outer edge.
+    const double floor = 2;
     for (int i = 0; i < segments; ++i) {
-        const double a0 = 2 * M_PI * i / segments, a1 = 2 * M_PI * (i + 1) / segments;
+        const double a0 = 2 * M_PI * i / segments, a1 = 2 * M_PI * (i + 1) / segments, am = (a0 + a1) / 2;
         auto at = [](double r, double a, double y) { return P3{r * std::sin(a), y, -r * std::cos(a)}; };
         const P3 c{0, 12, 0};
         d.Face({c, at(90, a0, 12), at(90, a1, 12)}, face, {0, 1, 0}, {uvAt(0, 0), uvAt(at(90, a0, 0).x, at(90, a0, 0).z), uvAt(at(90, a1, 0).x, at(90, a1, 0).z)});
-        d.Quad(at(90, a0, 12), at(90, a1, 12), at(90, a1, 17), at(90, a0, 17), gold, {-std::sin((a0 + a1) / 2), 0, std::cos((a0 + a1) / 2)});
-        d.Quad(at(90, a0, 17), at(128, a0, 17), at(128, a1, 17), at(90, a1, 17), face, {0, 1, 0},
+        d.Quad(at(90, a0, floor), at(90, a1, floor), at(90, a1, 12), at(90, a0, 12), gold, {std::sin(am), 0, -std::cos(am)});
+        d.Quad(at(128, a0, floor), at(128, a1, floor), at(128, a1, 17), at(128, a0, 17), gold, {-std::sin(am), 0, std::cos(am)});
+        d.Quad(at(90, a0, floor), at(128, a0, floor), at(128, a1, floor), at(90, a1, floor), face, {0, 1, 0},
                {uvAt(at(90, a0, 0).x, at(90, a0, 0).z), uvAt(at(128, a0, 0).x, at(128, a0, 0).z), uvAt(at(128, a1, 0).x, at(128, a1, 0).z),
                 uvAt(at(90, a1, 0).x, at(90, a1, 0).z)});
     }
-    for (int n = 0; n < 16; ++n) {   // pocket separators
+    for (int n = 0; n < 16; ++n) {   // pocket separators, low enough for the rolling ball to pass over
         const double a = (11.5 + 22.5 * n + 11.25) * M_PI / 180;
-        const P3 in{90 * std::sin(a), 17, -90 * std::cos(a)}, out{128 * std::sin(a), 17, -128 * std::cos(a)};
-        const P3 side{std::cos(a) * 1.5, 0, std::sin(a) * 1.5};
-        d.Quad(in - side + P3{0, 6, 0}, in + side + P3{0, 6, 0}, out + side + P3{0, 6, 0}, out - side + P3{0, 6, 0}, gold, {0, 1, 0});
-        d.Quad(in - side, out - side, out - side + P3{0, 6, 0}, in - side + P3{0, 6, 0}, gold, side * -1);
-        d.Quad(in + side, out + side, out + side + P3{0, 6, 0}, in + side + P3{0, 6, 0}, gold, side);
+        const P3 in{90 * std::sin(a), floor, -90 * std::cos(a)}, out{128 * std::sin(a), floor, -128 * std::cos(a)};
+        const P3 side{std::cos(a) * 1.5, 0, std::sin(a) * 1.5}, up{0, 6, 0};
+        d.Quad(in - side + up, in + side + up, out + side + up, out - side + up, gold, {0, 1, 0});
+        d.Quad(in - side, out - side, out - side + up, in - side + up, gold, side * -1);
+        d.Quad(in + side, out + side, out + side + up, in + side + up, gold, side);
     }
     d.Cylinder(0, 0, 12, 40, 10, 12, gold, 2);   // the spindle
 
@@ -489,12 +494,14 @@ bool Cabinet(const std::string& folder)
     // Payout chutes at (x -160 / 160, y 209, z 289): openings over the stage's sides.
     o.Box({-200, 200, 296}, {-140, 240, 310}, gold, 8 | 16);
     o.Box({140, 200, 296}, {200, 240, 310}, gold, 8 | 16);
-    // The floor behind the stage, the reel housing and its frame.
+    // The floor behind the stage, the reel housing and its frame. The frame's
+    // top (world y 0) stays under the jackpot camera's line of sight to the
+    // roulette ball resting in the front pocket (world (320, -50, 1188)).
     o.Box({-335, 180, 420}, {335, 200, 920}, dark, 8);
-    o.Box({-160, 200, 505}, {160, 320, 520}, dark, 8 | 16);
-    o.Box({-165, 320, 500}, {165, 328, 520}, gold, 8 | 16);
-    o.Box({-165, 262, 500}, {-150, 320, 506}, chrome, 8 | 16);
-    o.Box({150, 262, 500}, {165, 320, 506}, chrome, 8 | 16);
+    o.Box({-160, 200, 505}, {160, 294, 520}, dark, 8 | 16);
+    o.Box({-165, 294, 500}, {165, 300, 520}, gold, 8 | 16);
+    o.Box({-165, 262, 500}, {-150, 294, 506}, chrome, 8 | 16);
+    o.Box({150, 262, 500}, {165, 294, 506}, chrome, 8 | 16);
     // The back wall with the marquee.
     o.Box({-360, 0, 920}, {360, 520, 940}, wall, 16);
     o.Quad({-260, 330, 918}, {260, 330, 918}, {260, 460, 918}, {-260, 460, 918}, sign, {0, 0, -1}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
