@@ -1,13 +1,17 @@
 // scene_bench - the game's own frame on this machine's OpenGL (Mesa llvmpipe
-// here): the game's steps, then the scene and overlay drawn and presented, with 300, 600 and 1000
-// medals on the table, with the detailed and the low-cost medal model, and
-// the time to load every asset from the packs. Runs in the build folder (the
-// generated assets) on SDL's offscreen video driver.
+// here): the game's steps, then the scene and overlay drawn and presented,
+// with 300, 600 and 1000 medals on the table, with the detailed and the
+// low-cost medal model (mean and median_ms per frame), and the time to load
+// every asset from the packs. Runs in the build folder (the generated
+// assets) on SDL's offscreen video driver.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/time_random.h"
@@ -25,6 +29,14 @@
 #include "game/scene.h"
 
 namespace {
+
+// A monotonic clock in milliseconds, for the frames' median.
+double NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
 
 // n medals: two fifths on the upper stage, the rest on the front field.
 void FillTable(int n)
@@ -74,17 +86,22 @@ void BM_SceneFrame(benchmark::State& state)
     for (int i = 0; i < 5; ++i) frame();
     FillTable(medals);
     int played = 0;
+    std::vector<double> frameMs;
     for (auto _ : state) {
         if (++played % 20 == 0) {   // a second of play moves medals off the table: lay them out again
             state.PauseTiming();
             FillTable(medals);
             state.ResumeTiming();
         }
+        const double start = NowMs();
         frame();
+        frameMs.push_back(NowMs() - start);
     }
+    std::sort(frameMs.begin(), frameMs.end());
+    if (!frameMs.empty()) state.counters["median_ms"] = frameMs[frameMs.size() / 2];
     state.SetLabel(state.range(1) == 0 ? "detailed medals" : "low-cost medals");
 }
-BENCHMARK(BM_SceneFrame)->ArgsProduct({{300, 600, 1000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneFrame)->ArgsProduct({{300, 600, 1000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_LoadAssetsFromPacks(benchmark::State& state)
 {

@@ -16,9 +16,13 @@ readonly slotState=28288 boardPosition=28116
 
 sim --frames 400000 --until step --save Savedata.dat
 start_with_mix "$work/mix.raw"
+for _ in $(seq 1 120); do   # the loading is over when the music starts
+  [ "$(music_in_mix mix.raw 0)" != 0 ] && break
+  sleep 0.5
+done
 heard=0
 for i in $(seq 1 240); do
-  if [ "$i" -le 16 ]; then   # the first frames after the loading take the keys
+  if [ "$i" -le 6 ]; then
     xdotool keydown t; sleep 0.1; hold F3 0.1; xdotool keyup t
   else
     hold space 0.1

@@ -18,9 +18,15 @@ medals() {
   paste <(od -An -v -t d4 -w4 -j 44 -N 4000 "$1") <(od -An -v -t f4 -w4 -j 8044 -N 4000 "$1") \
         <(od -An -v -t f4 -w4 -j 16044 -N 4000 "$1") | awk '$1 != 0 { printf "%d %d %d\n", NR - 1, $2, $3 }'
 }
+# Plays for SECONDS once the music is heard (the loading can be long under
+# the sanitizers), then F12.
 play_then_f12() {
   rm -f mix.raw
   start_with_mix "$work/mix.raw"
+  for _ in $(seq 1 120); do
+    [ "$(music_in_mix mix.raw 0)" != 0 ] && break
+    sleep 0.5
+  done
   sleep "$1"
   quit_with_f12 "$game_pid"
 }
@@ -31,7 +37,7 @@ while read -r name until music states; do
   sim --frames 400000 --until "$until" --save Savedata.dat
   before=$(save_word Savedata.dat $slotState)
   stockBefore=$(save_word Savedata.dat $stock)
-  play_then_f12 2.5
+  play_then_f12 1.5
   after=$(save_word Savedata.dat $slotState)
   heard=$(music_in_mix mix.raw 0.6)
   [[ " $states " == *" $after "* ]] || { echo "FAIL: $name saved in slot state $before, resumed into $after"; exit 1; }
