@@ -1568,14 +1568,15 @@ bool D3D9Device::SelectProgram(uint32_t fvf)
     if (gl.program && key == gl.programKey) return true;
     auto found = gl.programs.find(key);
     if (found == gl.programs.end()) {
+        // A program that does not build is kept as id 0: said once, its draws refused.
         D3D9Program program;
         std::string log;
         if (!BuildProgram(key, program, log)) {
             std::fprintf(stderr, "vaduvadoz: a fixed-function program does not build: %s\n", log.c_str());
-            return false;
         }
         found = gl.programs.emplace(key, program).first;
     }
+    if (found->second.id == 0) return false;
     gl.program = &found->second;
     gl.programKey = key;
     glUseProgram(gl.program->id);
