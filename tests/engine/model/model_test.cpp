@@ -9,8 +9,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/graphics/draw2d.h"
 #include "engine/model/camera.h"
 #include "engine/model/model_base.h"
+#include "engine/text/string.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 #include "tests/engine/model/mqo_text.h"
 
@@ -141,6 +143,31 @@ TEST_F(ModelTest, SpotLightFollowsRangeAttenuationAndCone)
     EXPECT_NEAR(Grey(413, 768 - 286), expected(412, 285), 3);
     EXPECT_NEAR(Grey(610, 768 - 483), expected(612, 483), 3);
     EXPECT_GT(expected(412, 483) - expected(612, 483), 40);   // the far side lies outside the inner cone
+}
+
+// Each kind of draw runs a program of its own; one drawn in between (text:
+// transformed already, textured, blended) must leave a later model's
+// transforms, material and light as they were.
+TEST_F(ModelTest, DrawsOfOtherKindsBetweenModelsLeaveTheirSettingsAlone)
+{
+    const Handle square = Square();
+    ASSERT_NE(square, kInvalidHandle);
+    SetModelPosition(square, Vector3{312, 384, 0});
+    ASSERT_EQ(DrawModel(square), 0);
+    ASSERT_EQ(DrawTextAt(480, 60, "TEXT", MakeColor(255, 0, 0), 0), 0);
+    SetModelPosition(square, Vector3{712, 384, 0});
+    ASSERT_EQ(DrawModel(square), 0);
+    ReadBack();
+    const int expected = static_cast<int>(0.8 / std::sqrt(3.0) * 255);
+    EXPECT_NEAR(Grey(312, 384), expected, 2);
+    EXPECT_NEAR(Grey(712, 384), expected, 2);
+    EXPECT_EQ(Grey(611, 384), 0);   // the second square stands where it was put
+    EXPECT_NEAR(Grey(613, 384), expected, 2);
+    bool red = false;
+    for (int y = 60; y < 80; ++y) {
+        for (int x = 480; x < 540; ++x) red = red || (At(x, y) & 0xFFFFFF) == 0xFF0000u;
+    }
+    EXPECT_TRUE(red);
 }
 
 TEST_F(ModelTest, FramesOutsideTheViewAreCulledAndBadFramesRefused)
