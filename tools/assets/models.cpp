@@ -205,29 +205,35 @@ bool Pusher(const std::string& folder)
 {
     MqoModel m;
     const int stage = m.Material(Surface("stage", "tread.png", 0.85, 0.2));
-    const int slope = m.Material(Mat("slope", 0.95, 0.70, 0.15, 0.85, 0.55, 0.15, 0.9, 30));
-    const int face = m.Material(Mat("face", 0.65, 0.05, 0.12, 0.85, 0.6, 0.15, 0.8, 25));
+    const int slope = m.Material(Surface("slope", "goldbar.png", 0.85, 0.25));
+    const int face = m.Material(Surface("face", "wall.png", 0.8, 0.3));
     const int hole = m.Material(Mat("pocket", 0.0, 0.0, 0.0, 0.5, 0.2));
     const int off = m.Material(Mat("lampoff", 0.35, 0.12, 0.05, 0.8, 0.6, 0.05));
     const int lit = m.Material(Mat("lamplit", 1.0, 0.95, 0.4, 0.8, 0.6, 1.0, 0.5, 20));
     MqoObject& body = m.Object("body");
     body.Box({-141, 119, 155}, {142, 164, 420}, stage, 8, BoxUv{BoxUv::kTiled, 64});
     const double pockets[3] = {-89, 0, 86};
-    // The slope from (y 164, z 155) down to (y 119, z 96), with pocket holes near its bottom.
+    // The slope from (y 164, z 155) down to (y 119, z 96), with pocket holes
+    // near its bottom; its metal picture runs from the top edge (v 0) down.
     const P3 normal{0, std::cos(37.5 * M_PI / 180), -std::sin(37.5 * M_PI / 180)};
     auto onSlope = [](double x, double t) { return P3{x, 119 + 45 * t, 96 + 59 * t}; };
+    auto slopeQuad = [&](double x0, double x1, double t0, double t1) {
+        body.Quad(onSlope(x0, t0), onSlope(x1, t0), onSlope(x1, t1), onSlope(x0, t1), slope, normal,
+                  {{x0 / 64, 1 - t0}, {x1 / 64, 1 - t0}, {x1 / 64, 1 - t1}, {x0 / 64, 1 - t1}});
+    };
     double x = -141;
     for (int p = 0; p <= 3; ++p) {
         const double right = p < 3 ? pockets[p] - 18 : 142;
-        body.Quad(onSlope(x, 0), onSlope(right, 0), onSlope(right, 1), onSlope(x, 1), slope, normal);
+        slopeQuad(x, right, 0, 1);
         if (p < 3) {
-            body.Quad(onSlope(right, 0.35), onSlope(right + 36, 0.35), onSlope(right + 36, 1), onSlope(right, 1), slope, normal);
+            slopeQuad(right, right + 36, 0.35, 1);
             body.Quad(onSlope(right, 0) + normal * 0.4, onSlope(right + 36, 0) + normal * 0.4, onSlope(right + 36, 0.35) + normal * 0.4,
                       onSlope(right, 0.35) + normal * 0.4, hole, normal);
             x = right + 36;
         }
     }
-    body.Quad({-141, 97, 95}, {142, 97, 95}, {142, 119, 95}, {-141, 119, 95}, face, {0, 0, -1});
+    body.Quad({-141, 97, 95}, {142, 97, 95}, {142, 119, 95}, {-141, 119, 95}, face, {0, 0, -1},
+              {{-141.0 / 64, 1}, {142.0 / 64, 1}, {142.0 / 64, 0}, {-141.0 / 64, 0}});
     for (int p = 0; p < 3; ++p) {
         for (int state = 0; state < 2; ++state) {
             MqoObject& lamp = m.Object(std::string(p == 0 ? "left" : p == 1 ? "centre" : "right") + (state ? "_on" : "_off"));
