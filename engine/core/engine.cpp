@@ -8,8 +8,8 @@
 //
 // The pump serves at most five window events per call while the window is
 // active and returns as soon as the queue is empty; while the window is
-// inactive it holds the caller, sleeping 1 ms a pass, until the window is
-// active again or the program must quit.
+// inactive it holds the caller, sleeping 1 ms a pass and keeping the music and
+// streams going, until the window is active again or the program must quit.
 #include "engine/core/engine.h"
 
 #include <unistd.h>
@@ -242,18 +242,30 @@ int ShutdownEngine()
     return 0;
 }
 
+// The music's restart at the end of a looping piece and the stream refill:
+// they run on every pump, and on every pass while the window is inactive.
+static void RunSoundServices()
+{
+    StreamService();
+    MusicService();
+}
+
 int PumpMessages()
 {
     EngineLockGuard lock;
     if (g_life.pumpBusy) return 0;
     if (PlatformHasWindow() && std::this_thread::get_id() == g_life.mainThread) {
+        ForgetReadKeyPresses();
         bool finished = false;
         int counter = 0;
         for (;;) {
             const bool runsFree = g_life.windowActive || g_life.alwaysRun || g_life.closeRequested;
             if (runsFree && (finished || g_life.quitRequested)) break;
             finished = true;
-            if (!g_life.windowActive && !g_life.alwaysRun) PlatformSleepMilliseconds(1);
+            if (!g_life.windowActive && !g_life.alwaysRun) {
+                RunSoundServices();
+                PlatformSleepMilliseconds(1);
+            }
             PlatformEvent event;
             bool leave = false;
             while (PlatformNextEvent(event)) {
@@ -280,8 +292,7 @@ int PumpMessages()
             if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
         }
     }
-    StreamService();
-    MusicService();
+    RunSoundServices();
     ServiceFrontScreen();
     return g_life.quitRequested ? -1 : 0;
 }

@@ -52,6 +52,12 @@ struct WindowState {
     int desktopBits = 32;
     bool modeChanging = false;
     uint8_t virtualKeys[256] = {};
+    // Keys that went down since the last pump whose state was read: a tap
+    // shorter than a frame (down and up between two reads) still reads as
+    // down once. Cleared by the first pump after a read, so that every read of
+    // one frame sees the same keys.
+    uint8_t pressedSinceRead[256] = {};
+    bool pressesRead = false;
 };
 
 struct WindowModule {
@@ -393,7 +399,17 @@ void CloseMainWindow()
 
 void GetVirtualKeyState(uint8_t vkState[256])
 {
-    std::memcpy(vkState, W().state.virtualKeys, sizeof W().state.virtualKeys);
+    WindowState& state = W().state;
+    for (int vk = 0; vk < 256; ++vk) vkState[vk] = state.virtualKeys[vk] | state.pressedSinceRead[vk];
+    state.pressesRead = true;
+}
+
+void ForgetReadKeyPresses()
+{
+    WindowState& state = W().state;
+    if (!state.pressesRead) return;
+    std::memset(state.pressedSinceRead, 0, sizeof state.pressedSinceRead);
+    state.pressesRead = false;
 }
 
 void HandleWindowEvent(const PlatformEvent& event)
@@ -409,7 +425,10 @@ void HandleWindowEvent(const PlatformEvent& event)
     case PlatformEventType::Activate:
     case PlatformEventType::Deactivate:
         life.windowActive = event.type == PlatformEventType::Activate;
-        if (!life.windowActive) std::memset(W().state.virtualKeys, 0, sizeof W().state.virtualKeys);
+        if (!life.windowActive) {
+            std::memset(W().state.virtualKeys, 0, sizeof W().state.virtualKeys);
+            std::memset(W().state.pressedSinceRead, 0, sizeof W().state.pressedSinceRead);
+        }
         if (life.windowActive && W().repaint) W().repaint();
         break;
     case PlatformEventType::Expose:
@@ -426,7 +445,9 @@ void HandleWindowEvent(const PlatformEvent& event)
     case PlatformEventType::KeyDown:
     case PlatformEventType::KeyUp:
         if (event.virtualKey > 0 && event.virtualKey < 256) {
-            W().state.virtualKeys[event.virtualKey] = event.type == PlatformEventType::KeyDown ? 0x80 : 0;
+            const uint8_t down = event.type == PlatformEventType::KeyDown ? 0x80 : 0;
+            W().state.virtualKeys[event.virtualKey] = down;
+            W().state.pressedSinceRead[event.virtualKey] |= down;
         }
         break;
     }

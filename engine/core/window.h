@@ -34,7 +34,8 @@ constexpr int kSecondInstance = -2;
 int CreateMainWindow();           // 0, -1, or kSecondInstance (with its log line; sets quitRequested)
 void CloseMainWindow();           // shutdown: window closed and destroyed, settings switched back
 void HandleWindowEvent(const PlatformEvent& event);
-void GetVirtualKeyState(uint8_t vkState[256]);   // the keys the window has seen go down
+void GetVirtualKeyState(uint8_t vkState[256]);   // keys down, and keys pressed since the last read
+void ForgetReadKeyPresses();      // the pump, before its events: presses already read are forgotten
 void ResetWindowSettings();       // every setting to its default (tests)
 
 // Called when the window needs repainting (the frame presentation installs it).

@@ -25,7 +25,7 @@ struct MidiState {
     fluid_player_t* player = nullptr;
     std::vector<uint8_t> piece;
     std::atomic<bool> ended{false};
-    bool playing = false;
+    std::atomic<bool> playing{false};
     std::string soundfont;
     std::vector<float> left, right;
 };

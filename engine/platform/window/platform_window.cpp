@@ -1,5 +1,5 @@
 // platform_window.cpp - SDL2 window, events, display modes; the single
-// instance lock as an abstract Unix-domain socket.
+// instance lock as an abstract Unix-domain socket, one per user.
 //
 // SDL windows have no frame of their own (the window manager adds it), so the
 // client area is the window's size. Key events are turned from SDL scancodes
@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -23,6 +25,7 @@ struct WindowPlatformState {
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     int instanceSocket = -1;
+    std::mutex postedLock;   // other threads may post, as to a window's queue
     std::deque<PlatformEvent> posted;
 };
 
@@ -132,7 +135,7 @@ void PlatformVideoStop()
     PlatformDestroyWindow();
     if (g_platform.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_platform.videoStarted = false;
-    g_platform.posted.clear();
+    PlatformClearPostedEvents();
 }
 
 static void ToDisplayMode(const SDL_DisplayMode& sdl, PlatformDisplayMode& mode)
@@ -174,7 +177,9 @@ bool PlatformAcquireInstance(const std::string& name)
     if (fd < 0) return true;   // no socket at all: nothing to compare with, let it run
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string key = "vaduvadoz-instance:" + name;
+    // Abstract names are shared by every user of the machine: the user's id
+    // keeps one player's copy from refusing another's.
+    const std::string key = "vaduvadoz-instance:" + std::to_string(getuid()) + ":" + name;
     const size_t length = std::min(key.size(), sizeof address.sun_path - 2);
     std::memcpy(address.sun_path + 1, key.data(), length);   // abstract name: sun_path[0] = 0
     const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
@@ -306,10 +311,13 @@ void PlatformEnableTextInput(bool enable)
 
 bool PlatformNextEvent(PlatformEvent& event)
 {
-    if (!g_platform.posted.empty()) {
-        event = g_platform.posted.front();
-        g_platform.posted.pop_front();
-        return true;
+    {
+        std::lock_guard<std::mutex> lock(g_platform.postedLock);
+        if (!g_platform.posted.empty()) {
+            event = g_platform.posted.front();
+            g_platform.posted.pop_front();
+            return true;
+        }
     }
     if (!g_platform.videoStarted) return false;
     SDL_Event sdl;
@@ -321,11 +329,13 @@ bool PlatformNextEvent(PlatformEvent& event)
 
 void PlatformPostEvent(const PlatformEvent& event)
 {
+    std::lock_guard<std::mutex> lock(g_platform.postedLock);
     g_platform.posted.push_back(event);
 }
 
 void PlatformClearPostedEvents()
 {
+    std::lock_guard<std::mutex> lock(g_platform.postedLock);
     g_platform.posted.clear();
 }
 

@@ -65,6 +65,6 @@ void PlatformEnableScreenSaver(bool enable);
 void PlatformEnableTextInput(bool enable);
 
 bool PlatformNextEvent(PlatformEvent& event);           // false when the queue is empty
-void PlatformPostEvent(const PlatformEvent& event);     // to the back of the engine's own queue
+void PlatformPostEvent(const PlatformEvent& event);     // to the back of the engine's own queue; any thread
 void PlatformClearPostedEvents();
 void PlatformSleepMilliseconds(int ms);

@@ -6,14 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/core/engine_life.h"
 #include "engine/core/log.h"
+#include "engine/core/time_random.h"
 #include "engine/core/window.h"
 #include "engine/input/keyboard.h"
+#include "engine/platform/midi/midi_player.h"
 #include "engine/platform/window/platform_window.h"
+#include "engine/sound/music.h"
+#include "engine/sound/sound.h"
+#include "tests/engine/sound/melody.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -135,6 +142,101 @@ TEST_F(EngineTest, KeysReachTheKeyboardThroughTheWindow)
     EXPECT_EQ(states[28], 1);
     EXPECT_EQ(states[156], 1);
     EXPECT_EQ(states[30], 0);
+}
+
+// The state the keyboard reads once the next millisecond tick has come.
+uint8_t KeyAfterATick(int code)
+{
+    uint8_t states[256];
+    PlatformSleepMilliseconds(2);
+    GetAllKeyStates(states);
+    return states[code];
+}
+
+TEST_F(EngineTest, AKeyTappedBetweenTwoReadsIsSeenDownOnce)
+{
+    ASSERT_EQ(InitializeEngine(), 0);
+    const auto tap = [](int vk) {
+        PostKey(vk);
+        PlatformPostEvent(PlatformEvent{PlatformEventType::KeyUp, vk, 0, 0});
+    };
+    tap('Z');
+    PumpMessages();
+    EXPECT_EQ(KeyAfterATick(44), 1);   // pressed and released before the read
+    EXPECT_EQ(KeyAfterATick(44), 1);   // every read until the next pump agrees
+    PumpMessages();
+    EXPECT_EQ(KeyAfterATick(44), 0);   // one press, not a held key
+
+    tap(' ');
+    PumpMessages();
+    PumpMessages();                    // a pump with no read in between keeps it
+    EXPECT_EQ(KeyAfterATick(57), 1);
+    PumpMessages();
+    EXPECT_EQ(KeyAfterATick(57), 0);
+
+    PostKey('X');                      // a held key stays down over pumps
+    PumpMessages();
+    EXPECT_EQ(KeyAfterATick(45), 1);
+    PumpMessages();
+    EXPECT_EQ(KeyAfterATick(45), 1);
+    tap('A');                          // and a press lost with the focus is not kept
+    PlatformPostEvent(PlatformEvent{PlatformEventType::Deactivate, 0, 0, 0});
+    PlatformPostEvent(PlatformEvent{PlatformEventType::Activate, 0, 0, 0});
+    PumpMessages();
+    EXPECT_EQ(KeyAfterATick(45), 0);
+    EXPECT_EQ(KeyAfterATick(30), 0);
+}
+
+TEST_F(EngineTest, MusicLoopsOnWhileTheWindowIsInactive)
+{
+    ASSERT_EQ(InitializeEngine(), 0);
+    if (!IsSoundSystemRunning()) GTEST_SKIP() << "no sound device";
+    std::filesystem::create_directory("image");
+    WriteBytes("image/loop.mid", test::Melody(60, 2));   // one second
+    PlayBackgroundMusic("image\\loop.mid", 3);
+    if (!MidiRunning()) GTEST_SKIP() << "no soundfont";
+    ASSERT_TRUE(MidiIsPlaying());
+
+    // The pump holds while the window is inactive; another thread watches the
+    // sequencer for three seconds, then gives the focus back.
+    std::atomic<int> samples = 0, silent = 0;
+    std::thread watcher([&] {
+        const int32_t start = GetNowMilliseconds();
+        while (ElapsedMilliseconds(start) < 3000) {
+            samples += 1;
+            silent += MidiIsPlaying() ? 0 : 1;
+            PlatformSleepMilliseconds(5);
+        }
+        PlatformPostEvent(PlatformEvent{PlatformEventType::Activate, 0, 0, 0});
+    });
+    PlatformPostEvent(PlatformEvent{PlatformEventType::Deactivate, 0, 0, 0});
+    EXPECT_EQ(PumpMessages(), 0);
+    watcher.join();
+    EXPECT_TRUE(GetEngineLife().windowActive);
+    // Not restarted, the piece would be silent for the last two of the three seconds.
+    EXPECT_LT(silent * 5, samples.load()) << silent << " of " << samples << " samples found the music stopped";
+}
+
+TEST_F(EngineTest, TheSingleInstanceLockIsPerUser)
+{
+    const std::string name = "instance test " + std::to_string(getpid());
+    ASSERT_TRUE(PlatformAcquireInstance(name));
+    const auto acquireInChild = [&](uid_t uid) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (uid != getuid() && setuid(uid) != 0) _exit(3);
+            _exit(PlatformAcquireInstance(name) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(acquireInChild(getuid()), 1);   // the same user: refused
+    if (getuid() == 0) {
+        EXPECT_EQ(acquireInChild(65534), 0);   // another user starts their own
+    }
+    PlatformReleaseInstance();
+    EXPECT_EQ(acquireInChild(getuid()), 0);
 }
 
 TEST_F(EngineTest, ClosingTheWindowEndsThePumpForGood)

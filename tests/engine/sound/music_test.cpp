@@ -11,22 +11,10 @@
 #include "engine/platform/audio/mixer.h"
 #include "engine/platform/midi/midi_player.h"
 #include "engine/sound/sound.h"
+#include "tests/engine/sound/melody.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-// One note of the given length in beats at 120 beats a minute (half a second a beat).
-std::vector<uint8_t> Melody(uint8_t note, uint8_t beats)
-{
-    std::vector<uint8_t> track = {0x00, 0xC0, 0x00,                    // piano
-                                  0x00, 0x90, note, 0x70,              // note on
-                                  0x81, static_cast<uint8_t>(beats * 96 - 128), 0x80, note, 0x00,   // after beats * 96 ticks: off
-                                  0x00, 0xFF, 0x2F, 0x00};
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                                 static_cast<uint8_t>(track.size())};
-    for (const uint8_t b : track) file.push_back(b);
-    return file;
-}
 
 class MusicTest : public test::TempFolderTest {
 protected:
@@ -37,8 +25,8 @@ protected:
         ASSERT_TRUE(MixerStart(false, error));
         ASSERT_EQ(InitializeSoundSystem(), 0);
         std::filesystem::create_directory("image");
-        WriteBytes("image/music1.mid", Melody(60, 2));
-        WriteBytes("image/music2.mid", Melody(72, 2));
+        WriteBytes("image/music1.mid", test::Melody(60, 2));
+        WriteBytes("image/music2.mid", test::Melody(72, 2));
     }
     void TearDown() override
     {
@@ -88,7 +76,7 @@ TEST_F(MusicTest, MissingPiecesAndBadHandlesFail)
 {
     EXPECT_EQ(PlayBackgroundMusic("image\\music9.mid", 3), -1);
     EXPECT_EQ(IsMusicPlaying(12345), -1);
-    const std::vector<uint8_t> bytes = Melody(60, 1);
+    const std::vector<uint8_t> bytes = test::Melody(60, 1);
     const Handle music = LoadMusicMem(bytes.data(), bytes.size());
     ASSERT_NE(music, kInvalidHandle);
     EXPECT_EQ(DeleteMusicHandle(music), 0);
