@@ -414,6 +414,13 @@ void StepRouletteBall()
     }
 }
 
+// How long a leaving ball had waited is not saved: it waits the whole 3000 ms
+// again, measured on this run's clock.
+void ResumeRouletteDeparture()
+{
+    if (S.ballState == kBallLeaving) S.ballLeaveTime = GetNowMilliseconds();
+}
+
 void TurnRouletteDisc()
 {
     if (S.ballState == kBallNone) {

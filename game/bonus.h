@@ -9,6 +9,7 @@
 
 void StepBonusSequence();   // slotState 7 to 19; called by StepSlotMachine
 void StepRouletteBall();    // one frame of the roulette ball
+void ResumeRouletteDeparture();   // on load: a leaving ball waits its 3000 ms on this run's clock
 void TurnRouletteDisc();    // drawing step: the disc turns, or stops under a settled ball
 void CountUpJackpot();      // drawing step during slot states 12 to 17
 

@@ -21,6 +21,7 @@ const char* StartupMusic()
 void EnterPlay()
 {
     ApplyStartupDefaults();
+    gameWork.waitsToResume = 1;
     SetSoundVolume(20, gameWork.assets.sound[3]);
     PlayBackgroundMusic(StartupMusic(), 3);
     gameWork.music = StartupMusic();
@@ -29,6 +30,11 @@ void EnterPlay()
 
 void StepPlayingFrame()
 {
+    if (gameWork.waitsToResume) {   // saved clock readings, taken again on the first frame's clock
+        ResumeChallenge();
+        ResumeRouletteDeparture();
+        gameWork.waitsToResume = 0;
+    }
     StepTable();
     StepRouletteBall();
     StepSlotMachine();

@@ -6,8 +6,10 @@
 //   EndPlayingFrame.
 #pragma once
 
+constexpr int kFrameMilliseconds = 50;   // the frame loop's period, and the simulator's frame on its clock
+
 void EnterPlay();             // after the assets: start-up defaults, effect volume, music, playing
 const char* StartupMusic();   // the piece the saved state resumes with
-void StepPlayingFrame();      // table, roulette ball, slot, payout, the F5 roulette test
+void StepPlayingFrame();      // (resumed waits,) table, roulette ball, slot, payout, the F5 roulette test
 void StepDrawnStates();       // the state changes the drawing makes, in its order, without drawing
 void EndPlayingFrame();       // test keys and the payout-queue floor

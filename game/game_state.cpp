@@ -56,6 +56,7 @@ void ApplyStartupDefaults()
 void ResetGameWork()
 {
     std::memset(&gameWork, 0, sizeof gameWork);
+    gameWork.payoutSideCounter = 1;
     for (Handle& sound : gameWork.assets.sound) sound = kInvalidHandle;
 }
 

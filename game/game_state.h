@@ -199,6 +199,7 @@ struct GameWork {
     int32_t autoDropTimer;
     int32_t payoutSideCounter;  // 1 to 4
     int32_t challengeImageShown;
+    int32_t waitsToResume;      // set by EnterPlay: the first frame takes saved waits onto this run's clock
     int32_t riseSlot;
     int32_t currentSlot;
     const char* music;          // the piece last asked for, or nullptr

@@ -8,8 +8,10 @@
 // not time: a slow machine slows the game rather than skipping steps.
 #include "game/main_loop.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -19,6 +21,7 @@
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/image_codecs.h"
 #include "engine/input/keyboard.h"
 #include "engine/model/camera.h"
 #include "engine/platform/system/system_clock.h"
@@ -33,8 +36,6 @@
 #include "game/slot.h"
 
 namespace {
-
-constexpr int kFrameMilliseconds = 50;
 
 // Start-up options read from the saved record.
 void ApplyStartupOptions()
@@ -80,6 +81,21 @@ struct FrameRateSample {
             frames = 0;
         }
         return figure;
+    }
+};
+
+// The last frame copied from the back buffer, written as a PNG on the way out.
+struct ShownFrame {
+    std::vector<uint8_t> bgra;
+    int width = 0;
+    int height = 0;
+
+    void Keep() { CopyScreen(bgra, width, height); }
+    void Write(const char* path) const
+    {
+        if (bgra.empty() || !WritePngFile(path, width, height, bgra.data(), width * 4)) {
+            std::fprintf(stderr, "vaduvadoz: no screenshot written to %s\n", path);
+        }
     }
 };
 
@@ -154,8 +170,12 @@ int RunGame(const RunOptions& options)
     gameWork.gamePhase = 0;
 
     const int32_t demoStart = GetNowMilliseconds();
+    // --screenshot: each frame is copied before it is shown, so that every way
+    // out (F12, Escape, the window closed, the demonstration's end) writes the
+    // last frame the player saw; the back buffer is cleared by then.
+    ShownFrame shown;
     auto save = [&] {
-        if (!options.screenshotFile.empty()) SaveScreenToPng(options.screenshotFile.c_str());
+        if (!options.screenshotFile.empty()) shown.Write(options.screenshotFile.c_str());
         if (!demo) SaveGameState();   // a demonstration never touches the player's save
     };
     FrameRateSample frameRate;
@@ -182,14 +202,16 @@ int RunGame(const RunOptions& options)
         DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
         EndPlayingFrame();
         if (demo && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000) {
+            shown.Keep();
             save();
             ShutdownEngine();
             return 0;
         }
         WaitForFrameEnd(frameStart);
+        if (!options.screenshotFile.empty()) shown.Keep();
         PresentFrame();
     }
-    if (!demo) SaveGameState();
+    save();   // Escape held, or the window closed
     ShutdownEngine();
     return 0;
 }

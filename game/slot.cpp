@@ -11,9 +11,12 @@
 // middle reel last stopped on a symbol.
 #include "game/slot.h"
 
+#include <algorithm>
+
 #include "engine/core/time_random.h"
 #include "engine/input/keyboard.h"
 #include "game/bonus.h"
+#include "game/frame.h"
 #include "game/numeric.h"
 #include "game/game_state.h"
 #include "game/keys.h"
@@ -573,6 +576,20 @@ void SpawnPayoutMedals()
         }
     }
     if (gameWork.payoutSideCounter < 4) gameWork.payoutSideCounter += 1;
+}
+
+// The challenge's clock reading (slotAux) belongs to the run that saved it.
+// The frames it has run are in the stage counter (30 in stage -1, then stage
+// 3's), so its start is set that many frames back on this run's clock, and the
+// picture, a working value, is shown again; stage 3 also has its sound loop.
+void ResumeChallenge()
+{
+    if (S.slotState != kSlotStopping || S.slotPresentation != kPresentChallenge) return;
+    if (S.slotStage != -1 && S.slotStage != 3) return;
+    const int frames = std::clamp(S.slotCounter + (S.slotStage == 3 ? 30 : 0), 0, 200);
+    S.slotAux = (GetNowMilliseconds() - kFrameMilliseconds * frames) & 0x7FFFFFFF;
+    gameWork.challengeImageShown = 1;
+    if (S.slotStage == 3) PlayEffectLooped(11);
 }
 
 void RunTestKeys()

@@ -41,6 +41,7 @@ enum SlotPresentation : int {
 void StepSlotMachine();     // one frame of the slot and of the bonus sequences
 void SpawnPayoutMedals();   // releases queued medals onto the stage, two per four frames
 void RunTestKeys();         // F1, F2, F3, F5 while T is held
+void ResumeChallenge();     // on load: a press challenge under way gets its picture and its wait back
 
 int SlotClassOfDraw(int draw);   // 0 .. 14, or -1 for a loss (draws of 160 and above)
 int ClassSymbol(int slotClass);  // the target symbol of a class

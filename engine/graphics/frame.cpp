@@ -592,23 +592,36 @@ int PresentFrame()
     return 0;
 }
 
-int SaveScreenToPng(const char* path)
+bool CopyScreen(std::vector<uint8_t>& bgra, int& width, int& height)
 {
     GraphicsDevice& g = Graphics();
-    if (!g.device || !g.backBuffer || !path) return -1;
+    if (!g.device || !g.backBuffer) return false;
     FlushVertexBatch();
-    const uint32_t width = g.backBuffer->Width(), height = g.backBuffer->Height();
+    const uint32_t w = g.backBuffer->Width(), h = g.backBuffer->Height();
     D3D9Surface* copy = nullptr;
-    if (g.device->CreateOffscreenPlainSurface(width, height, kFmtA8R8G8B8, kPoolSystemMem, &copy) != kD3DOk) return -1;
-    int result = -1;
+    if (g.device->CreateOffscreenPlainSurface(w, h, kFmtA8R8G8B8, kPoolSystemMem, &copy) != kD3DOk) return false;
+    bool copied = false;
     D3DLockedRect locked{};
     if (g.device->GetRenderTargetData(g.backBuffer, copy) == kD3DOk && copy->LockRect(locked, nullptr, 0) == kD3DOk) {
-        result = WritePngFile(path, static_cast<int>(width), static_cast<int>(height), static_cast<const uint8_t*>(locked.bits), locked.pitch)
-                     ? 0 : -1;
+        bgra.resize(static_cast<size_t>(w) * h * 4);
+        for (uint32_t y = 0; y < h; ++y) {
+            std::memcpy(bgra.data() + static_cast<size_t>(y) * w * 4, static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, w * 4);
+        }
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        copied = true;
         copy->UnlockRect();
     }
     copy->Release();
-    return result;
+    return copied;
+}
+
+int SaveScreenToPng(const char* path)
+{
+    std::vector<uint8_t> bgra;
+    int width = 0, height = 0;
+    if (!path || !CopyScreen(bgra, width, height)) return -1;
+    return WritePngFile(path, width, height, bgra.data(), width * 4) ? 0 : -1;
 }
 
 int GetDrawTarget()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/platform/d3d9/d3d9_types.h"
 
@@ -23,6 +24,9 @@ int SelectDrawTarget(int screen);  // -2 back buffer, -4 front screen, or a draw
 int SetDrawClipArea(int left, int top, int right, int bottom);
 // Writes what has been drawn on the back buffer so far as a PNG file: 0 or -1.
 int SaveScreenToPng(const char* path);
+// Copies what has been drawn on the back buffer so far: BGRA rows, top row
+// first, width * 4 bytes each; false without a device.
+bool CopyScreen(std::vector<uint8_t>& bgra, int& width, int& height);
 
 // ---- The vertex batch ------------------------------------------------------------
 struct BatchVertex0 {   // layout 0: x, y, z, rhw, diffuse

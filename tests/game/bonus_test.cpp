@@ -163,6 +163,26 @@ TEST_F(BonusTest, RouletteBallRollsInSettlesAtTheFrontIsCaughtAndLeaves)
     EXPECT_FLOAT_EQ(S.discAngle, stopped + 0.5f);   // turning again in the frame the ball left
 }
 
+TEST_F(BonusTest, ALeavingBallResumedFromASaveWaitsItsDepartureOnTheNewClock)
+{
+    // Saved while the ball leaves, on a clock far from the new run's (both ways
+    // round the 31-bit range): the wait lasts 3000 ms from the first frame.
+    for (const int32_t savedAt : {5, 0x7FFFFF00, 2000000000}) {
+        SetUp();
+        S.ballState = -1;
+        S.ballLeaveTime = savedAt;
+        S.ballRadius = 89;
+        test::g_now = 40000;
+        EnterPlay();
+        int frames = 0;
+        while (S.ballState != 0 && frames < 1000) {
+            PlayFrame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, 1 + 60) << "saved at " << savedAt;   // the time taken again, then 3000 ms
+    }
+}
+
 TEST_F(BonusTest, F1ResetsTheRollingBallsOrbit)
 {
     S.ballState = 2;

@@ -236,6 +236,38 @@ TEST_F(SlotTest, PressChallengeWindowStartsWhenTheMiddleReelFirstStops)
     EXPECT_EQ(frames, 100);   // 5000 ms at 50 ms a frame, counted from the reel's stop
 }
 
+TEST_F(SlotTest, APressChallengeResumedFromASaveLooksAndLastsAsItWould)
+{
+    // The same challenge run through, and saved after some frames (in the
+    // wait before the presses count, and while they count) then resumed in a
+    // new run whose clock reads something else: it shows its picture and times
+    // out on the same frame.
+    StartStop(kPresentChallenge, 6, 9, 9, 9);
+    int start = 0;
+    for (; S.slotStage != -1; ++start) Step();
+    const int whole = start + RunToResult();
+    for (const int savedAfter : {start + 10, start + 40, start + 90}) {
+        for (const int32_t newClock : {3, 500000, 0x7FFFFFF0}) {
+            SetUp();
+            StartStop(kPresentChallenge, 6, 9, 9, 9);
+            int frames = 0;
+            for (; frames < savedAfter; ++frames) Step();
+            ASSERT_EQ(gameWork.challengeImageShown, 1);
+            ASSERT_TRUE(S.slotStage == -1 || S.slotStage == 3) << S.slotStage;
+            const GameState saved = gameState;
+            ResetGameWork();                  // a new run: working values gone,
+            gameState = saved;
+            test::g_now = newClock;           // another clock
+            EnterPlay();
+            PlayFrame();
+            EXPECT_EQ(gameWork.challengeImageShown, 1);
+            frames += 1 + RunToResult();
+            EXPECT_EQ(frames, whole) << "saved after " << savedAfter << " frames, resumed at " << newClock;
+            EXPECT_EQ(S.slotClass, -1);
+        }
+    }
+}
+
 TEST_F(SlotTest, ResultsPayByClass)
 {
     struct Case {
@@ -364,7 +396,8 @@ TEST_F(SlotTest, PayoutReleasesTwoMedalsEveryFourFramesFromAlternateSides)
             }
         }
     }
-    const std::vector<std::pair<int, float>> want = {{2, 160}, {4, 480}, {6, 160}, {8, 480}, {10, 160}};
+    // The side counter starts at 1, as after each pair: a medal on the second frame.
+    const std::vector<std::pair<int, float>> want = {{1, 160}, {3, 480}, {5, 160}, {7, 480}, {9, 160}};
     EXPECT_EQ(spawned, want);
     EXPECT_EQ(S.payoutQueue, 0);
     EXPECT_EQ(S.medalState[0], kMedalPayoutFromLeft);
