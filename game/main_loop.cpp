@@ -169,7 +169,7 @@ int RunGame(const RunOptions& options)
     CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
     gameWork.gamePhase = 0;
 
-    const int32_t demoStart = GetNowMilliseconds();
+    int32_t demoStart = 0;   // the demonstration's seconds are counted from its first playing frame
     // --screenshot: each frame is copied before it is shown, so that every way
     // out (F12, Escape, the window closed, the demonstration's end) writes the
     // last frame the player saw; the back buffer is cleared by then.
@@ -197,6 +197,7 @@ int RunGame(const RunOptions& options)
             PresentFrame();
             LoadAssets();
             EnterPlay();
+            demoStart = GetNowMilliseconds();
         }
         DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure());
         DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);

@@ -1,6 +1,8 @@
-// Tests of the generated sounds and music: deterministic, readable by the
-// engine, with the lengths the game's waits rely on.
+// Tests of the generated assets: sounds and music deterministic, readable by
+// the engine, with the lengths the game's waits rely on; the overlay's pictures
+// leaving clear what the game draws beside them.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,4 +61,51 @@ TEST_F(AssetsTest, MusicIsStandardMidiOfTheRightLength)
     }
 }
 
+// The screen rectangle a picture drawn at (x, y) covers with its opaque
+// pixels (alpha 128 and above); empty (right < left) when it has none.
+struct Covered {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+Covered OpaqueArea(const std::string& file, int x, int y, int* height = nullptr)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Covered area;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return area;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return area;
+    if (height) *height = static_cast<int>(image.height);
+    for (int py = 0; py < static_cast<int>(image.height); ++py) {
+        for (int px = 0; px < static_cast<int>(image.width); ++px) {
+            if (pixels[(static_cast<size_t>(py) * image.width + px) * 4 + 3] < 128) continue;
+            area.left = std::min(area.left, x + px), area.right = std::max(area.right, x + px);
+            area.top = std::min(area.top, y + py), area.bottom = std::max(area.bottom, y + py);
+        }
+    }
+    return area;
+}
+
+TEST_F(AssetsTest, OverlayPicturesLeaveWhatIsDrawnBesideThemInSight)
+{
+    ASSERT_TRUE(WritePictures("."));
+    // The board strip (drawn at y 600) stays above the credit window (y 648 on).
+    int height = 0;
+    const Covered strip = OpaqueArea("sugo.png", 0, 600, &height);
+    EXPECT_GE(strip.top, 600);
+    EXPECT_LE(600 + height, 647);
+    // Result messages (at (512, 660)) leave the square marker (x 457-567) clear.
+    for (int m = 1; m <= 8; ++m) {
+        const Covered message = OpaqueArea("m" + std::to_string(m) + ".png", 512, 660);
+        ASSERT_GE(message.right, message.left) << m;
+        EXPECT_GT(message.left, 567) << m;
+    }
+    // The press challenge (trembling up to 10 px about (0, 0)) leaves the reels
+    // (x 410-615, down to y 95) in sight.
+    const Covered challenge = OpaqueArea("renda.png", 0, 0);
+    ASSERT_GE(challenge.right, challenge.left);
+    EXPECT_GT(challenge.top - 10, 95);
+}
+
 }  // namespace
+

@@ -423,6 +423,7 @@ bool Roulette(const std::string& folder)
     MqoModel disc;
     const int face = disc.Material(Mat("disc", 1, 1, 1, 0.8, 0.6, 0.35, 0.8, 30, "boolt2.png"));
     const int gold = disc.Material(Gold());
+    const int hub = disc.Material(Mat("hub", 0.9, 0.65, 0.2, 0.007, 0.001, 0.6, 0, 5));
     MqoObject& d = disc.Object("disc");
     const int segments = 64;
     auto uvAt = [](double x, double z) { return UV{0.5 + x / 260, 0.5 - z / 260}; };
@@ -449,7 +450,11 @@ bool Roulette(const std::string& folder)
         d.Quad(in - side, out - side, out - side + up, in - side + up, gold, side * -1);
         d.Quad(in + side, out + side, out + side + up, in + side + up, gold, side);
     }
-    d.Cylinder(0, 0, 12, 40, 10, 12, gold, 2);   // the spindle
+    // The spindle: a low hub under the spot light above the disc. The light is
+    // some 300 times full strength there, so the hub's diffuse part is tiny
+    // and its gold mostly emissive: the top shows lit, the sides darker,
+    // instead of both burnt white.
+    d.Cylinder(0, 0, 12, 22, 10, 12, hub, 2);
 
     MqoModel base;
     const int track = base.Material(Mat("track", 0.12, 0.05, 0.25, 0.85, 0.6, 0.15, 0.7, 30));

@@ -33,30 +33,33 @@ bool BottomPanel(const std::string& folder)
     c.VerticalGradient(0, 0, 1024, 10, Rgba{250, 250, 255, 255}, Rgba{120, 130, 150, 255});
     c.VerticalGradient(0, 178, 1024, 10, Rgba{180, 190, 210, 255}, Rgba{70, 80, 100, 255});
     for (int i = 0; i < 24; ++i) c.Star(25 + i * 43.5, 20 + (i % 3) * 3, 4, 1.7, Rgba{255, 230, 120, 160});
-    // The counter's window at the left (the credit digits are drawn 60 px
-    // high about y 100), its label above it, and the spin stock plate.
-    c.Panel(16, 64, 288, 60, 12, Rgba{0, 0, 0, 255}, Rgba{20, 20, 40, 255}, Rgba{230, 190, 80, 255}, 3);
-    c.Panel(16, 124, 470, 58, 10, Rgba{10, 40, 20, 200}, Rgba{0, 10, 5, 220}, Rgba{120, 220, 120, 255}, 2);
-    c.Text(22, 44, "CREDIT", 16, Rgba{255, 220, 120, 255}, Rgba{60, 30, 0, 255}, 2);
-    // The message window at the right.
-    c.Panel(500, 72, 510, 100, 14, Rgba{20, 10, 50, 255}, Rgba{0, 0, 0, 255}, Rgba{200, 200, 230, 255}, 3);
+    // The board strip scrolls across y 20-66 (screen 600-646), so everything
+    // else stays below it: the credit window (the digits are drawn 60 px high
+    // about y 100, x 27-273) with its label beside the digits, the spin stock
+    // plate under it, and the message window right of the square marker
+    // (x 457-567).
+    c.Panel(16, 68, 344, 60, 12, Rgba{0, 0, 0, 255}, Rgba{20, 20, 40, 255}, Rgba{230, 190, 80, 255}, 3);
+    c.CentredText(318, 98, "CREDIT", 16, Rgba{255, 220, 120, 255}, Rgba{60, 30, 0, 255}, 2);
+    c.Panel(16, 130, 470, 54, 10, Rgba{10, 40, 20, 200}, Rgba{0, 10, 5, 220}, Rgba{120, 220, 120, 255}, 2);
+    c.Panel(570, 74, 442, 100, 14, Rgba{20, 10, 50, 255}, Rgba{0, 0, 0, 255}, Rgba{200, 200, 230, 255}, 3);
     return c.WriteJpeg(folder + "/ban.jpg", 92);
 }
 
-// The board track: square s is centred 286 + 256 s pixels from the left.
+// The board track: square s is centred 286 + 256 s pixels from the left, in a
+// strip 46 px high (drawn at y 600, above the credit window).
 bool BoardTrack(const std::string& folder)
 {
     const char* labels[11] = {"START", "+100", "", "", "+80", "", "+300", "", "+100", "+100", "JACKPOT"};
-    Canvas c(286 + 256 * 10 + 128, 80);
-    c.Fill(0, 36, c.Width(), 10, Rgba{200, 170, 60, 255});   // the path between the squares
+    Canvas c(286 + 256 * 10 + 128, 46);
+    c.Fill(0, 19, c.Width(), 8, Rgba{200, 170, 60, 255});   // the path between the squares
     for (int s = 0; s <= 10; ++s) {
         const int cx = 286 + 256 * s;
         const bool jackpot = s == 10, start = s == 0, blank = labels[s][0] == 0;
         const Rgba top = jackpot ? Rgba{255, 80, 80, 255} : start ? Rgba{80, 200, 255, 255} : blank ? Rgba{90, 90, 120, 255} : Rgba{255, 210, 80, 255};
         const Rgba bottom = jackpot ? Rgba{150, 0, 20, 255} : start ? Rgba{20, 80, 200, 255} : blank ? Rgba{40, 40, 70, 255} : Rgba{200, 110, 10, 255};
-        c.Panel(cx - 100, 4, 200, 72, 14, top, bottom, kWhite, 3);
-        if (!blank) c.CentredText(cx, 40, labels[s], jackpot ? 34 : 38, kWhite, Rgba{40, 10, 0, 255}, 3);
-        else c.Star(cx, 40, 20, 8, Rgba{255, 255, 255, 90});
+        c.Panel(cx - 100, 2, 200, 42, 10, top, bottom, kWhite, 3);
+        if (!blank) c.CentredText(cx, 23, labels[s], 28, kWhite, Rgba{40, 10, 0, 255}, 3);
+        else c.Star(cx, 23, 14, 6, Rgba{255, 255, 255, 90});
     }
     return Save(c, folder, "sugo.png");
 }
@@ -114,10 +117,12 @@ bool Messages(const std::string& folder)
 {
     const std::u8string texts[8] = {u8"チャンス！", u8"オッズアップ！", u8"ジャックポットアップ！", u8"リーチ！",
                                     u8"ボーナスボール！", u8"ビッグオッズアップ！", u8"オッズシャッフル！", u8"フィーバー！"};
+    // Drawn at (512, 660): the left 62 px stay clear, so the current-square
+    // marker (x 457-567) shows beside the message.
     for (int m = 0; m < 8; ++m) {
         Canvas c(496, 90);
-        c.Panel(2, 2, 492, 86, 16, Rgba{255, 90, 30, 235}, Rgba{170, 20, 60, 235}, Rgba{255, 240, 150, 255}, 3);
-        c.CentredText(248, 45, U(texts[m].c_str()), 40, kWhite, Rgba{80, 0, 20, 255}, 3);
+        c.Panel(62, 2, 432, 86, 16, Rgba{255, 90, 30, 235}, Rgba{170, 20, 60, 235}, Rgba{255, 240, 150, 255}, 3);
+        c.CentredText(278, 45, U(texts[m].c_str()), 34, kWhite, Rgba{80, 0, 20, 255}, 3);
         if (!Save(c, folder, "m" + std::to_string(m + 1) + ".png")) return false;
     }
     return true;
@@ -125,10 +130,19 @@ bool Messages(const std::string& folder)
 
 bool ChallengeAndJackpot(const std::string& folder)
 {
+    // Drawn trembling about (0, 0): the reels (screen y up to about 100) stay
+    // in sight above the banner, and an arrow points at the middle one.
     Canvas renda(1044, 260);
-    renda.Panel(40, 30, 964, 200, 40, Rgba{255, 220, 40, 230}, Rgba{255, 120, 0, 230}, Rgba{255, 255, 255, 255}, 6);
-    renda.CentredText(522, 95, U(u8"スペースキーを連打！"), 84, kRed, kWhite, 6);
-    renda.CentredText(522, 180, U(u8"リールを止めろ！"), 48, kWhite, Rgba{120, 30, 0, 255}, 4);
+    renda.Panel(60, 126, 924, 128, 32, Rgba{255, 220, 40, 225}, Rgba{255, 120, 0, 225}, Rgba{255, 255, 255, 255}, 5);
+    renda.CentredText(522, 170, U(u8"スペースキーを連打！"), 64, kRed, kWhite, 5);
+    renda.CentredText(522, 228, U(u8"リールを止めろ！"), 36, kWhite, Rgba{120, 30, 0, 255}, 3);
+    for (int y = 108; y < 126; ++y) {   // the arrow, pointing up
+        const double half = (y - 108) * 1.1;
+        for (int x = 0; x < renda.Width(); ++x) {
+            const double d = std::fabs(x + 0.5 - 522) - half;
+            renda.Blend(x, y, Rgba{255, 255, 255, 255}, std::clamp(0.5 - d, 0.0, 1.0));
+        }
+    }
     Canvas intro(1024, 768);
     intro.Fill(0, 0, 1024, 150, Rgba{0, 0, 0, 170});
     intro.Fill(0, 618, 1024, 150, Rgba{0, 0, 0, 170});
@@ -161,7 +175,7 @@ bool Fever(const std::string& folder)
     Canvas title(1024, 768);
     title.Fill(0, 240, 1024, 290, Rgba{0, 0, 0, 150});
     GoldText(title, 512, 330, "FEVER GAME!", 130, 8);
-    title.CentredText(512, 460, U(u8"60秒間メダルをたくさん入れよう！"), 44, kWhite, Rgba{100, 0, 40, 255}, 4);
+    title.CentredText(512, 460, U(u8"37.5秒間メダルをたくさん入れよう！"), 44, kWhite, Rgba{100, 0, 40, 255}, 4);
     ok = ok && Save(title, folder, "b3.png");
     Canvas opening(1024, 768);
     opening.VerticalGradient(0, 0, 1024, 768, Rgba{255, 250, 200, 255}, Rgba{255, 140, 40, 255});

@@ -33,10 +33,11 @@ const char* const kSimulationUsage =
     "  --tap KEY/P[@A-B]   press KEY for one frame every P frames (P >= 2)\n"
     "  --aim left|right|sweep   hold an arrow key, or sweep the aim across the table\n"
     "  --space-when-asked  press Space in the press challenge and the fever multiplier\n"
-    "  --until spin|step|lift|roulette|fever-time|fever   stop at the first frame of reels\n"
-    "                      stopping (step: of a spin that steps the board), the bonus ball rising\n"
-    "                      in the lift, a roulette ball rolling in jackpot mode, the fever game's\n"
-    "                      timed play, or its multiplier roulette\n"
+    "  --until spin|step|challenge|lift|roulette|fever-time|fever   stop at the first frame of\n"
+    "                      reels stopping (step: of a spin that steps the board), the presses of a\n"
+    "                      press challenge, the bonus ball rising in the lift, a roulette ball\n"
+    "                      rolling in jackpot mode, the fever game's timed play, or its multiplier\n"
+    "                      roulette\n"
     "keys: A-Z, 0-9, Space, Left, Right, Up, Down, Escape, Return, F1-F12\n";
 
 namespace {
@@ -139,6 +140,7 @@ bool ReachedState(const std::string& until)
     if (until == "spin") return s.slotState == kSlotStopping && s.reelAngle[0] != s.reelAngle[2];
     if (until == "step") return s.slotState == kSlotStopping && s.reelAngle[0] != s.reelAngle[2] && s.slotClass == 11;
     if (until == "lift") return s.slotState == kSlotBallRising;
+    if (until == "challenge") return s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge && s.slotStage == 3;
     if (until == "roulette") return s.slotState == kSlotRoulette && s.ballState != 0;
     if (until == "fever-time") return s.slotState == kSlotFever && s.feverPhase == 5;
     if (until == "fever") return s.slotState == kSlotFever && s.feverPhase == 9;
@@ -217,7 +219,7 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
             if (!ParseScriptedKey(value, flag == "--tap", key, error)) return false;
             options.keys.push_back(key);
         } else if (flag == "--until") {
-            static const char* const stops[] = {"spin", "step", "lift", "roulette", "fever-time", "fever"};
+            static const char* const stops[] = {"spin", "step", "challenge", "lift", "roulette", "fever-time", "fever"};
             if (std::find(std::begin(stops), std::end(stops), value) == std::end(stops)) {
                 error = "--until takes spin, step, lift, roulette, fever-time or fever";
                 return false;
