@@ -19,6 +19,65 @@ trap e2e_cleanup EXIT
 # Holds a key long enough for a 20-frames-per-second game to see it.
 hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2; }
 
+# What the game draws, read from its window in the coordinates of the game's
+# 1024 x 768 frame whatever the window's size: a checksum of a part (WxH+X+Y),
+# and a part's mean brightness (0 to 1).
+screen_part() {
+  import -window "$1" png:- 2>/dev/null | convert png:- -resize '1024x768!' -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -c1-32
+}
+screen_mean() {
+  import -window "$1" png:- 2>/dev/null | convert png:- -resize '1024x768!' -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
+}
+readonly panel_rail=800x6+100+582 credit_digits=260x60+20+650
+
+# Waits until the game in WINDOW (pid PID) draws its playing frame: the bottom
+# panel's chrome rail is there (the loading frame is black there). Loading can
+# take long on a busy machine or under the sanitizers: up to three minutes.
+wait_playing() {
+  local window=$1 pid=$2 mean
+  for _ in $(seq 1 360); do
+    mean=$(screen_mean "$window" "$panel_rail")
+    awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.3) }' && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "FAIL: the game ended before it played" >&2; cat game.err >&2; return 1; }
+    sleep 0.5
+  done
+  echo "FAIL: the game never drew its playing frame" >&2
+  return 1
+}
+
+# Waits until the part PART of WINDOW differs from the checksum BEFORE.
+wait_changed() {
+  local window=$1 part=$2 before=$3
+  for _ in $(seq 1 240); do
+    [ "$(screen_part "$window" "$part")" != "$before" ] && return 0
+    sleep 0.25
+  done
+  echo "FAIL: the screen at $part did not change" >&2
+  return 1
+}
+
+# Presses KEY (a tap, or held with the other keys given) and waits for its
+# effect: the credit shown in WINDOW changes (a drop spends a medal).
+press_for_credit() {
+  local window=$1 key=$2 before
+  before=$(screen_part "$window" "$credit_digits")
+  hold "$key"
+  wait_changed "$window" "$credit_digits" "$before"
+}
+
+# Holds KEYS (xdotool names) until the credit shown in WINDOW has changed N times.
+hold_for_credit() {
+  local window=$1 times=$2 before
+  shift 2
+  for k in "$@"; do xdotool keydown "$k"; done
+  for _ in $(seq 1 "$times"); do
+    before=$(screen_part "$window" "$credit_digits")
+    wait_changed "$window" "$credit_digits" "$before" || { for k in "$@"; do xdotool keyup "$k"; done; return 1; }
+  done
+  for k in "$@"; do xdotool keyup "$k"; done
+  sleep 0.2
+}
+
 # Prints the id of the game's window, or fails saying whether the game still runs.
 game_window() {
   local pid=$1 window

@@ -2,7 +2,7 @@
 # End-to-end check of the controls with the real assets: holding A and S drops
 # medals from both rails while the arrows sweep the aim, Z and X drop single
 # medals; after F12 the save shows the credit spent and medals on the table,
-# and the aim moved.
+# and the aim moved. Each key is held until its effect shows on the credit.
 #   controls_e2e.sh GAME BUILD_FOLDER
 set -euo pipefail
 game=$1
@@ -17,11 +17,11 @@ float() { od -An -t f4 -j "$1" -N 4 Savedata.dat | tr -d ' '; }
 
 "$game" > game.out 2> game.err &
 pid=$!
-game_window "$pid" > /dev/null
-sleep 3
-xdotool keydown a keydown Right; sleep 1.5; xdotool keyup Right keyup a
-xdotool keydown s keydown Left; sleep 2.5; xdotool keyup Left keyup s
-for _ in 1 2 3; do hold z; hold x; done
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+hold_for_credit "$window" 3 a Right
+hold_for_credit "$window" 3 s Left
+for _ in 1 2 3; do press_for_credit "$window" z; press_for_credit "$window" x; done
 quit_with_f12 "$pid"
 credit=$(word $((0x6E10)))
 onTable=$(od -An -v -t d4 -w4 -j 44 -N 4000 Savedata.dat | awk '$1 != 0 { n++ } END { print n + 0 }')

@@ -3,10 +3,12 @@
 # holding only the program's data.pack and image.pack, "--demo" plays by
 # itself, writes its last frame with "--screenshot", and saves nothing; the
 # picture shows the machine (bright and colourful, not a black screen).
-#   demo_e2e.sh GAME BUILD_FOLDER
+# Closing the window of a demonstration still writes its last frame.
+#   demo_e2e.sh GAME BUILD_FOLDER X11_CLOSE
 set -euo pipefail
 game=$1
 build=$2
+close=$3
 source "$(dirname "$0")/common.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$work"
@@ -26,6 +28,22 @@ spread=$(convert demo.png -colorspace HSL -channel G -separate -format "%[fx:mea
 awk -v m="$mean" -v s="$spread" 'BEGIN { exit !(m > 0.2 && s > 0.2) }' ||
   { echo "FAIL: the screenshot looks empty (brightness $mean, saturation $spread)"; exit 1; }
 echo "ok: the demonstration ran from the packs, saved nothing, and drew the machine (brightness $mean, saturation $spread)"
+
+"$game" --demo 600 --screenshot "$work/closed.png" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+"$close" "$window"
+set +e
+timeout 60 tail --pid="$pid" -f /dev/null
+wait "$pid"
+code=$?
+set -e
+[ "$code" = 0 ] || { echo "FAIL: the closed demonstration ended with $code"; cat game.err; exit 1; }
+[ -s closed.png ] || { echo "FAIL: closing the window wrote no screenshot"; exit 1; }
+mean=$(convert closed.png -colorspace Gray -format "%[fx:mean]" info:)
+awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }' || { echo "FAIL: the screenshot at the close is dark ($mean)"; exit 1; }
+echo "ok: closing the window wrote the last frame (brightness $mean)"
 
 set +e
 timeout 60 "$game" --demo x > /dev/null 2> bad.err

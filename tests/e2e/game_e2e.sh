@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end check of the game as a player uses it, under Xvfb with real key
 # events: the window opens at the saved size (640 x 480 for a new game), Z
-# drops medals, F12 saves and ends, and a restart resumes and ends (saving)
-# on a held Escape.
-#   game_e2e.sh GAME
+# drops medals (each press waited for on the credit shown), F12 saves and
+# ends, and a restart resumes and ends (saving) on a held Escape. The checks
+# wait for what the game draws, never for fixed times.
+#   game_e2e.sh GAME BUILD_FOLDER
 set -euo pipefail
 game=$1
+build=$2
 source "$(dirname "$0")/common.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$work"
+use_packs "$build"
 
 credit() { od -An -t d4 -j $((0x6E10)) -N 4 Savedata.dat | tr -d ' '; }
 
@@ -18,8 +21,8 @@ window=$(game_window "$pid")
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$size" = "640x480" ] || { echo "FAIL: window $size, wanted 640x480 for a new game"; exit 1; }
 echo "ok: the window is $size"
-sleep 1
-for i in 1 2 3; do hold z; done
+wait_playing "$window" "$pid"
+for i in 1 2 3; do press_for_credit "$window" z; done
 hold F12
 set +e
 timeout 90 tail --pid="$pid" -f /dev/null
@@ -36,7 +39,7 @@ before=$(md5sum < Savedata.dat)
 "$game" > game.out 2> game.err &
 pid=$!
 window=$(game_window "$pid")
-sleep 1
+wait_playing "$window" "$pid"   # played frames move the pusher: the save must change
 xdotool keydown Escape
 set +e
 timeout 90 tail --pid="$pid" -f /dev/null

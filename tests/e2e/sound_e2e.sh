@@ -12,12 +12,11 @@ cp -r "$image" image
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/mix.raw" "$game" > game.out 2> game.err &
 pid=$!
-game_window "$pid" > /dev/null
-sleep 1
-for i in 1 2 3; do hold z; hold x; done
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+for i in 1 2 3; do press_for_credit "$window" z; press_for_credit "$window" x; done
 hold a 4
-hold F12
-timeout 90 tail --pid="$pid" -f /dev/null || true
+quit_with_f12 "$pid"
 stats=$(sox -t raw -r 44100 -e signed -b 16 -c 2 mix.raw -n stats 2>&1)
 peak=$(echo "$stats" | awk '/^Pk lev dB/ {print $4}')
 rms=$(echo "$stats" | awk '/^RMS lev dB/ {print $4}')
