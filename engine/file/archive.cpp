@@ -15,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
+#include "engine/file/stream.h"
 #include "engine/platform/system/plain_file.h"
 
 namespace {
@@ -471,7 +472,7 @@ int64_t ArchiveFindFirst(const char* pattern, FileFindResult* result)
 {
     // The folder part of the pattern may be an archive.
     std::string patternText = pattern;
-    const size_t slash = patternText.find_last_of("\\/");
+    const size_t slash = LastPathSeparator(patternText);
     const std::string folder = slash == std::string::npos ? "" : patternText.substr(0, slash);
     const std::string name = slash == std::string::npos ? patternText : patternText.substr(slash + 1);
     std::string inner;

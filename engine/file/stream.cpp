@@ -185,6 +185,19 @@ bool MakeFullPath(char out[1024], const char* path)
     return true;
 }
 
+size_t LastPathSeparator(std::string_view path, std::string_view separators)
+{
+    size_t last = std::string_view::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsShiftJisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+            ++i;   // the trail byte is part of the character
+        } else if (separators.find(path[i]) != std::string_view::npos) {
+            last = i;
+        }
+    }
+    return last;
+}
+
 bool MatchFilePattern(const char* pattern, const char* name)
 {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };

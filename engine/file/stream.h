@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 using FileHandle = uint32_t;   // 0 is the failure of an open
 
@@ -85,6 +86,10 @@ StreamData MemoryStreamData(MemoryStream* stream);
 // False when a component is longer than 255 bytes or the result longer than
 // 1023 (the path is not usable).
 bool MakeFullPath(char out[1024], const char* path);
+
+// The position of the last of `separators` in a Shift_JIS path, stepping over
+// two-byte characters (whose trail byte may be '\\'), or npos when none.
+size_t LastPathSeparator(std::string_view path, std::string_view separators = "\\/");
 
 // Matches a name against a pattern of "*" and "?" (ASCII case ignored).
 bool MatchFilePattern(const char* pattern, const char* name);

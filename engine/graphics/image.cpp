@@ -189,8 +189,8 @@ void HalveArgb(const std::vector<uint8_t>& in, int width, int height, std::vecto
 bool UploadCompressed(const TexturePiece& p, const BaseImage& picture)
 {
     const int blockBytes = picture.compressedFormat == 1 ? 8 : 16;
-    const int blocksAcross = std::max(1, picture.width / 4);
-    const int blocksDown = std::max(1, picture.height / 4);
+    const int blocksAcross = (picture.width + 3) / 4;   // a partial block at the edges counts
+    const int blocksDown = (picture.height + 3) / 4;
     D3DLockedRect locked{};
     if (p.texture->LockRect(0, locked, nullptr, 0) != kD3DOk) {
         WriteLog("テクスチャのロックに失敗しました\n");
@@ -423,6 +423,7 @@ bool ColorDataForFormat(D3DFormat format, ColorData& color)
 Handle CreateImageFromBaseImage(const BaseImage& picture, const BaseImage* alpha)
 {
     if (alpha && alpha->pixels && (alpha->width != picture.width || alpha->height != picture.height)) return kInvalidHandle;
+    if (alpha && alpha->compressedFormat) alpha = nullptr;   // read pixel by pixel: never a DXT block stream
     const bool alphaChannel = (alpha && alpha->pixels) || picture.color.alphaWidth > 0;
     const Handle handle = CreateImage(picture.width, picture.height, alphaChannel, picture.compressedFormat, picture.mipCount, false);
     if (handle == kInvalidHandle) return handle;

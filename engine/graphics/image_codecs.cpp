@@ -83,6 +83,7 @@ struct JpegContext {
     JpegError error;
     JpegSource source;
     uint8_t* pixels = nullptr;
+    std::vector<uint8_t> inks;   // one CMYK row (here, not on the stack: a library error jumps past it)
 };
 
 // ---- PNG -----------------------------------------------------------------------------
@@ -144,21 +145,42 @@ int DecodeJpeg(StreamData& stream, BaseImage& out)
     jpeg_read_header(&info, TRUE);
     if (info.image_width > static_cast<JDIMENSION>(kMaxImageSide) || info.image_height > static_cast<JDIMENSION>(kMaxImageSide) ||
         static_cast<int64_t>(info.image_width) * info.image_height > kMaxImagePixels ||
-        (info.num_components != 1 && info.num_components != 3)) {
+        (info.num_components != 1 && info.num_components != 3 && info.num_components != 4)) {
         JpegFail(&info);
     }
+    // Print tools write CMYK (or YCCK, which the library turns into CMYK):
+    // read as CMYK and made RGB here. Adobe's files store the inks inverted.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (info.num_components == 4 && !cmyk) JpegFail(&info);
+    if (cmyk) info.out_color_space = JCS_CMYK;
 #ifdef JCS_EXTENSIONS
     if (info.num_components == 3) info.out_color_space = JCS_EXT_BGR;   // each pixel blue, green, red
 #endif
     jpeg_start_decompress(&info);
-    const int components = info.output_components;
+    const int components = cmyk ? 3 : info.output_components;
     if (components != 1 && components != 3) JpegFail(&info);
+    if (cmyk && info.output_components != 4) JpegFail(&info);
     const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
     const size_t pitch = static_cast<size_t>(width) * components;   // no row padding
     context->pixels = static_cast<uint8_t*>(EngineAlloc(pitch * height, "jpeg", 0));
     if (!context->pixels) JpegFail(&info);
+    context->inks.resize(cmyk ? static_cast<size_t>(width) * 4 : 0);
+    const bool inverted = info.saw_Adobe_marker;
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = context->pixels + pitch * info.output_scanline;
+        if (cmyk) {
+            JSAMPROW inkRow = context->inks.data();
+            jpeg_read_scanlines(&info, &inkRow, 1);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* ink = &context->inks[static_cast<size_t>(x) * 4];
+                const int k = inverted ? ink[3] : 255 - ink[3];
+                for (int c = 0; c < 3; ++c) {   // out blue, green, red from yellow, magenta, cyan
+                    const int paper = inverted ? ink[2 - c] : 255 - ink[2 - c];
+                    row[x * 3 + c] = static_cast<uint8_t>((paper * k + 127) / 255);
+                }
+            }
+            continue;
+        }
         jpeg_read_scanlines(&info, &row, 1);
 #ifndef JCS_EXTENSIONS
         if (components == 3) {
@@ -215,6 +237,9 @@ int DecodePng(StreamData& stream, BaseImage& out)
     png_set_packswap(png);
     const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if ((colorType == PNG_COLOR_TYPE_GRAY && depth <= 8) || hasTransparency) png_set_expand(png);
+    // Grey with alpha (its own, or a tRNS key) becomes A8R8G8B8, keeping the alpha.
+    const bool grey = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (grey && (colorType == PNG_COLOR_TYPE_GRAY_ALPHA || hasTransparency)) png_set_gray_to_rgb(png);
     png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -245,8 +270,8 @@ int DecodePng(StreamData& stream, BaseImage& out)
         MakeFullColorData(out.color);
     } else if (channels == 1) {
         MakeGreyColorData(out.color);
-    } else {   // grey with alpha: every colour channel reads the grey byte, the alpha byte is spare
-        MakeColorDataFromMasks(out.color, 16, 0xFF, 0xFF, 0xFF, 0);
+    } else {
+        png_error(png, "channels");
     }
     out.width = static_cast<int32_t>(width), out.height = static_cast<int32_t>(height);
     out.pitch = static_cast<int32_t>(pitch);

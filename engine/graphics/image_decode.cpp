@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/graphics/image_codecs.h"
 
@@ -60,6 +61,12 @@ bool AllocatePixels(BaseImage& out, int64_t bytes)
 
 bool SideOk(int64_t side, int64_t limit = kMaxImageSide) { return side > 0 && side <= limit; }
 
+// Both sides within the limit and the pixels within the budget.
+bool SizeOk(int64_t width, int64_t height, int64_t sideLimit = kMaxImageSide)
+{
+    return SideOk(width, sideLimit) && SideOk(height, sideLimit) && width * height <= kMaxImagePixels;
+}
+
 constexpr int kMaxDecoders = 10;
 ImageDecoderFunction g_userDecoders[kMaxDecoders];
 int g_userDecoderCount;
@@ -67,13 +74,16 @@ int g_userDecoderCount;
 // ---- Bitmap -------------------------------------------------------------------
 
 // Expands run-length coded rows (RLE8, or RLE4 with `nibbles`) into an 8-bit
-// picture whose rows are stored bottom-up in the file.
+// picture whose rows are stored bottom-up in the file. Runs that reach past
+// the row's end (writers pad rows to 4 pixels) or the picture's top are cut
+// there.
 bool ExpandRle(const std::vector<uint8_t>& data, bool nibbles, int width, int height, uint8_t* out)
 {
     size_t p = 0;
     int x = 0, y = 0;   // y counts rows from the bottom
     auto put = [&](uint8_t value) {
-        out[static_cast<size_t>(height - 1 - y) * width + x] = value;
+        if (x >= width) return;
+        if (y < height) out[static_cast<size_t>(height - 1 - y) * width + x] = value;
         ++x;
     };
     while (p + 2 <= data.size()) {
@@ -81,25 +91,24 @@ bool ExpandRle(const std::vector<uint8_t>& data, bool nibbles, int width, int he
         const uint8_t value = data[p + 1];
         p += 2;
         if (count > 0) {   // a run
-            if (x + count > width || y >= height) return false;
             for (int i = 0; i < count; ++i) put(nibbles ? static_cast<uint8_t>(i & 1 ? value & 15 : value >> 4) : value);
             continue;
         }
         if (value == 0) {   // end of line
             x = 0;
-            ++y;
+            y = std::min(y + 1, height);
         } else if (value == 1) {   // end of picture
             return true;
         } else if (value == 2) {   // move
             if (p + 2 > data.size()) return false;
             x += data[p];
-            y += data[p + 1];
+            y = std::min(y + data[p + 1], height);
             p += 2;
             if (x > width) return false;
         } else {   // literal values, padded to an even byte count
             const int n = value;
             const size_t bytes = nibbles ? (static_cast<size_t>(n) + 1) / 2 : static_cast<size_t>(n);
-            if (x + n > width || y >= height || p + bytes > data.size()) return false;
+            if (p + bytes > data.size()) return false;
             for (int i = 0; i < n; ++i) put(nibbles ? static_cast<uint8_t>(i & 1 ? data[p + i / 2] & 15 : data[p + i / 2] >> 4) : data[p + i]);
             p += bytes + (bytes & 1);
         }
@@ -138,7 +147,7 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
     }
     const bool topDown = height < 0;
     height = topDown ? -height : height;
-    if (!SideOk(width) || !SideOk(height)) return -1;
+    if (!SizeOk(width, height)) return -1;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const bool bitFields = compression == 3;
     if (!((compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
@@ -147,9 +156,11 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
         return -1;
     }
     uint32_t masks[3] = {0, 0, 0};
+    uint32_t alphaMask = 0;   // bit fields with a version 3 to 5 header may carry alpha
     if (bitFields) {
         if (headerSize >= 52) {
             for (int i = 0; i < 3; ++i) masks[i] = U32(header + 40 + 4 * i);
+            if (headerSize >= 56) alphaMask = U32(header + 52) & ~(masks[0] | masks[1] | masks[2]) & (bits == 16 ? 0xFFFFu : ~0u);
         } else {
             uint8_t m[12];
             if (!in.Read(m, 12)) return -1;
@@ -213,9 +224,10 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
         }
         return 0;
     }
-    // 1, 16 and 32 bits and bit fields become full colour.
-    MakeFullColorData(out.color);
-    const int64_t pitch = (width * 3 + 3) / 4 * 4;
+    // 1, 16 and 32 bits and bit fields become full colour, or A8R8G8B8 with an alpha mask.
+    if (alphaMask) MakeA8R8G8B8ColorData(out.color);
+    else MakeFullColorData(out.color);
+    const int64_t pitch = alphaMask ? width * 4 : (width * 3 + 3) / 4 * 4;
     out.width = w, out.height = h, out.pitch = static_cast<int32_t>(pitch);
     if (!AllocatePixels(out, pitch * height)) return -1;
     ColorData source;
@@ -228,7 +240,7 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
         }
         return 0;
     }
-    MakeColorDataFromMasks(source, bits, masks[0], masks[1], masks[2], 0);
+    MakeColorDataFromMasks(source, bits, masks[0], masks[1], masks[2], alphaMask);
     for (int y = 0; y < h; ++y) {
         ConvertBaseImage(sourceRow(y), static_cast<int>(sourcePitch), source, out.pixels + y * pitch, static_cast<int>(pitch),
                          out.color, 0, 0, w, 1);
@@ -246,8 +258,9 @@ int DecodeRawBgra(StreamData& s, BaseImage& out)
     const uint32_t depths = U32(header + 4);
     if (depths != 0x08080808u && depths != 0x10101010u) return -1;
     const int64_t width = S32(header + 8), height = S32(header + 12);
-    if (!SideOk(width) || !SideOk(height)) return -1;
+    if (!SizeOk(width, height)) return -1;
     const int channelBytes = depths == 0x08080808u ? 1 : 2;
+    if (width * height * 4 * channelBytes > in.Size() - 16) return -1;   // more pixels than the file holds
     std::vector<uint8_t> data(static_cast<size_t>(width * height * 4 * channelBytes));
     if (!in.Read(data.data(), data.size())) return -1;
     MakeA8R8G8B8ColorData(out.color);
@@ -281,7 +294,7 @@ int DecodeTga(StreamData& s, BaseImage& out)
     const int mapFirst = U16(h + 3), mapLength = U16(h + 5), mapEntryBits = h[7];
     if (U16(h + 8) != 0 || U16(h + 10) != 0) return -1;   // origins
     const int width = U16(h + 12), height = U16(h + 14);
-    if (!SideOk(width, 8192) || !SideOk(height, 8192)) return -1;
+    if (!SizeOk(width, height, 8192)) return -1;
     const int depth = h[16], descriptor = h[17];
     const int indexBytes = (depth + 7) / 8;
     const int outputBits = mapped ? mapEntryBits : depth;
@@ -299,6 +312,11 @@ int DecodeTga(StreamData& s, BaseImage& out)
     }
     const int valueBytes = mapped ? indexBytes : pixelBytes;
     const size_t count = static_cast<size_t>(width) * height;
+    // The fewest bytes that can hold the pixels: all of them, or one packet
+    // (a count byte and a value) per 128 pixels of run-length data.
+    const int64_t leastData = type == 9 || type == 10 ? static_cast<int64_t>((count + 127) / 128) * (1 + valueBytes)
+                                                      : static_cast<int64_t>(count) * valueBytes;
+    if (leastData > fileSize - in.Tell()) return -1;
     std::vector<uint8_t> values(count * valueBytes);
     if (type == 9 || type == 10) {
         size_t at = 0;
@@ -319,7 +337,10 @@ int DecodeTga(StreamData& s, BaseImage& out)
     } else if (!in.Read(values.data(), values.size())) {
         return -1;
     }
-    if (pixelBytes == 2) MakeColorDataFromMasks(out.color, 16, 0x7C00, 0x3E0, 0x1F, 0x8000);
+    // 16-bit true colour is A1R5G5B5 only when the descriptor gives it an
+    // alpha bit; with none the top bit is unused and the picture opaque.
+    const bool alphaBit = mapped || (descriptor & 0x0F) != 0;
+    if (pixelBytes == 2) MakeColorDataFromMasks(out.color, 16, 0x7C00, 0x3E0, 0x1F, alphaBit ? 0x8000 : 0);
     else if (pixelBytes == 3) MakeFullColorData(out.color);
     else MakeA8R8G8B8ColorData(out.color);
     out.width = width, out.height = height, out.pitch = width * pixelBytes;
@@ -370,12 +391,13 @@ int DecodeDds(StreamData& s, BaseImage& out)
     const uint32_t pitchOrSize = U32(d + 20), mipMaps = U32(d + 28);
     const uint32_t formatFlags = U32(d + 80), fourCc = U32(d + 84), bitCount = U32(d + 88);
     const uint32_t caps = U32(d + 108);
-    if (!SideOk(width) || !SideOk(height)) return -1;
+    if (!SizeOk(width, height)) return -1;
     out.width = static_cast<int32_t>(width), out.height = static_cast<int32_t>(height);
     out.mipCount = (flags & 0x20000) && (caps & 0x400008) == 0x400008 ? static_cast<int32_t>(std::min<uint32_t>(mipMaps, 32)) : 0;
     const int levels = std::max(1, out.mipCount);
     int64_t levelSize = 0;
     int64_t minimum = 1;
+    int64_t blockBytes = 0;   // DXT: bytes per 4 x 4 block
     const KnownFormat* known = nullptr;
     if (formatFlags == 4) {
         for (const KnownFormat& k : kKnownFormats) {
@@ -388,9 +410,7 @@ int DecodeDds(StreamData& s, BaseImage& out)
             out.color.bitDepth = n == 1 ? 4 : 8;
             out.compressedFormat = n;
             out.pitch = 0;
-            const int64_t block = n == 1 ? 8 : 16;
-            levelSize = block * std::max<int64_t>(1, width / 4) * std::max<int64_t>(1, height / 4);
-            minimum = 8;
+            blockBytes = n == 1 ? 8 : 16;
         }
     }
     if (!out.compressedFormat) {
@@ -411,6 +431,10 @@ int DecodeDds(StreamData& s, BaseImage& out)
     }
     int64_t total = 0;
     for (int i = 0; i < levels; ++i) {
+        if (blockBytes) {   // whole blocks: a side that is not a multiple of 4 ends in a partial one
+            const int64_t w = std::max<int64_t>(1, width >> i), h = std::max<int64_t>(1, height >> i);
+            levelSize = blockBytes * ((w + 3) / 4) * ((h + 3) / 4);
+        }
         total += levelSize;
         if (total > INT32_MAX) return -1;
         levelSize = std::max(levelSize / 4, minimum);
@@ -567,6 +591,16 @@ void CompanionAlphaName(const char* name, char* out, size_t outSize)
     std::snprintf(out, outSize, "%.*s_a%s", static_cast<int>(stem), name, dot ? dot : "");
 }
 
+// A companion alpha picture is read pixel by pixel: a compressed (DXT) one is
+// refused, and the picture goes without it.
+int CheckCompanion(BaseImage& alpha, const char* name)
+{
+    if (!alpha.compressedFormat) return 0;
+    WriteLogFormat("アルファ画像 %s はＤＸＴ圧縮なので使えません", name ? name : "(メモリ)");
+    ReleaseBaseImage(alpha);
+    return 1;
+}
+
 int LoadBaseImage(const char* fileName, BaseImage& colour, BaseImage& alpha, int alphaRule)
 {
     alpha = BaseImage{};
@@ -574,7 +608,8 @@ int LoadBaseImage(const char* fileName, BaseImage& colour, BaseImage& alpha, int
     if (alphaRule != 0) return 1;   // rule 1 needs a memory block, which a file load never has
     char companion[1024];
     CompanionAlphaName(fileName, companion, sizeof companion);
-    return ReadBaseImage(companion, alpha) == 0 ? 0 : 1;
+    if (ReadBaseImage(companion, alpha) != 0) return 1;
+    return CheckCompanion(alpha, companion);
 }
 
 int LoadBaseImageFromMemory(const void* data, size_t size, const void* alphaData, size_t alphaSize, BaseImage& colour,
@@ -583,7 +618,8 @@ int LoadBaseImageFromMemory(const void* data, size_t size, const void* alphaData
     alpha = BaseImage{};
     if (ReadBaseImageFromMemory(data, size, colour) != 0) return -1;
     if ((alphaRule != 0 && alphaRule != 1) || !alphaData) return 1;
-    return ReadBaseImageFromMemory(alphaData, alphaSize, alpha) == 0 ? 0 : 1;
+    if (ReadBaseImageFromMemory(alphaData, alphaSize, alpha) != 0) return 1;
+    return CheckCompanion(alpha, nullptr);
 }
 
 // ---- Conversion --------------------------------------------------------------------------------

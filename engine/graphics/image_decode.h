@@ -79,6 +79,7 @@ void ClearImageDecoders();
 
 // The largest side a decoder accepts (a larger picture fails its load).
 constexpr int kMaxImageSide = 16384;
-// The most pixels a compressed picture (PNG, JPEG) may declare: its pixel
-// block is allocated before the data that fills it is read.
+// The most pixels any picture may declare: a decoder allocates its pixel
+// block before the data that fills it is read (run-length and compressed data
+// can describe a huge picture in a few bytes).
 constexpr int64_t kMaxImagePixels = 8192LL * 8192;

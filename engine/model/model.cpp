@@ -231,7 +231,7 @@ Handle LoadModel(const char* fileName)
 {
     if (!g_models.started || !fileName) return kInvalidHandle;
     const std::string name = fileName;
-    const size_t split = name.find_last_of("\\/:");
+    const size_t split = LastPathSeparator(name, "\\/:");
     const size_t folderLength = split == std::string::npos ? 0 : name[split] == ':' ? split + 1 : split;
     const std::string folder = split == std::string::npos ? std::string(1, '.') : folderLength == 0 ? std::string(1, '/') : name.substr(0, folderLength);
     const std::string file = split == std::string::npos ? name : name.substr(split + 1);

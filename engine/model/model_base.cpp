@@ -82,6 +82,45 @@ int Find(std::vector<int>& parent, int i)
     return i;
 }
 
+// Joins the corners in `list` (each of another triangle, all at one end of the
+// edge from -> to) whose face normals meet within the limit. The normals of
+// triangles sharing an edge are square to it, so they lie on a circle: sorted
+// by their angle about the edge, the pairs within the limit join exactly the
+// runs of neighbours within it, in n log n instead of comparing every pair.
+// A degenerate triangle's zero normal meets every other at 90 degrees.
+void JoinAroundEdge(const std::vector<Vector3>& positions, int from, int to, const std::vector<int>& list,
+                    const std::vector<Vector3>& faceNormals, float limit, std::vector<int>& parent)
+{
+    auto join = [&](int a, int b) { parent[static_cast<size_t>(Find(parent, a))] = Find(parent, b); };
+    Vector3 e;
+    Vector3Subtract(&e, &positions[static_cast<size_t>(to)], &positions[static_cast<size_t>(from)]);
+    Vector3Normalize(&e, &e);
+    // Two axes square to the edge.
+    const Vector3 helper = std::fabs(e.x) < 0.6f ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+    Vector3 u, v;
+    Vector3Cross(&u, &e, &helper);
+    Vector3Normalize(&u, &u);
+    Vector3Cross(&v, &e, &u);
+    std::vector<std::pair<float, int>> around;   // angle, corner
+    std::vector<int> zero;
+    for (const int corner : list) {
+        const Vector3& n = faceNormals[static_cast<size_t>(corner / 3)];
+        if (n.x == 0 && n.y == 0 && n.z == 0) {
+            zero.push_back(corner);
+        } else {
+            around.emplace_back(std::atan2(Vector3Dot(&n, &v), Vector3Dot(&n, &u)), corner);
+        }
+    }
+    std::sort(around.begin(), around.end());
+    for (size_t i = 0; i + 1 < around.size() + (around.size() > 2 ? 1 : 0); ++i) {
+        const int a = around[i].second, b = around[(i + 1) % around.size()].second;
+        if (Vector3Dot(&faceNormals[static_cast<size_t>(a / 3)], &faceNormals[static_cast<size_t>(b / 3)]) >= limit) join(a, b);
+    }
+    if (!zero.empty() && limit <= 0) {
+        for (size_t i = 1; i < list.size(); ++i) join(list[0], list[i]);
+    }
+}
+
 // Crease-angle normals: around each position the corners of triangles that
 // share an edge through it and whose face normals meet within the angle form
 // one group with the normalised sum of their face normals. Returns the normal
@@ -107,15 +146,7 @@ std::vector<int> MakeNormals(const std::vector<Vector3>& positions, const std::v
         }
     }
     for (const auto& [edge, list] : edges) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            for (size_t j = i + 1; j < list.size(); ++j) {
-                const Vector3& a = faceNormals[static_cast<size_t>(list[i] / 3)];
-                const Vector3& b = faceNormals[static_cast<size_t>(list[j] / 3)];
-                if (list[i] / 3 != list[j] / 3 && Vector3Dot(&a, &b) >= limit) {
-                    parent[static_cast<size_t>(Find(parent, list[i]))] = Find(parent, list[j]);
-                }
-            }
-        }
+        if (list.size() > 1) JoinAroundEdge(positions, edge.first, edge.second, list, faceNormals, limit, parent);
     }
     std::vector<int> result(corners);
     std::map<int, int> groupNormal;
@@ -225,7 +256,7 @@ Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const cha
 {
     semiTransparent = false;
     std::string folder = directory ? directory : "";
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '/';
+    if (!folder.empty() && LastPathSeparator(folder) != folder.size() - 1) folder += '/';   // a trail byte may be '\\'
     auto read = [&](const char* path, const char* message, std::vector<uint8_t>& bytes) {
         int64_t size = 0;
         const std::string full = FullTexturePath(path, folder);
@@ -269,7 +300,7 @@ Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const cha
 int ConvertToModelBaseData(const IntermediateModel& model, const char* directory)
 {
     std::string folder = directory ? directory : "";
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '/';
+    if (!folder.empty() && LastPathSeparator(folder) != folder.size() - 1) folder += '/';   // a trail byte may be '\\'
     void* memory = EngineAlloc(sizeof(ModelBaseData), "model base", 0);
     if (!memory) {
         WriteLog("Read Model Convert Error : モデル基本データ保存用のメモリの確保に失敗しました\n");

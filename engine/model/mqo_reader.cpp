@@ -78,11 +78,11 @@ public:
         if (at_ < size_) ++at_;
     }
 
-    // Spaces and tabs only; true when a carriage return follows.
+    // Spaces and tabs only; true when the line ends (CR LF or LF alone).
     bool LineEnds()
     {
         while (at_ < size_ && (data_[at_] == ' ' || data_[at_] == '\t')) ++at_;
-        return at_ < size_ && data_[at_] == '\r';
+        return at_ < size_ && (data_[at_] == '\r' || data_[at_] == '\n');
     }
 
     // The next character after spaces and tabs, or 0 at the end.
@@ -143,15 +143,17 @@ float FloatOf(const Token& t)
 
 class MqoParser {
 public:
-    MqoParser(const uint8_t* data, size_t size, IntermediateModel& model) : in_(data, size), model_(model) {}
+    // `body`: where the chunks start, after the two header lines.
+    MqoParser(const uint8_t* data, size_t size, size_t body, IntermediateModel& model)
+        : in_(data, size), body_(body), model_(model) {}
 
     int Parse()
     {
-        in_.Seek(43);
+        in_.Seek(body_);
         if (!FirstPass()) return -1;
         model_.materials.push_back(IntermediateMaterial{});
         model_.materials.back().name = "NoMaterial";
-        in_.Seek(43);
+        in_.Seek(body_);
         if (!SecondPass()) return -1;
         for (IntermediateMaterial& m : model_.materials) {
             if (!m.used) m.hasTexture = false;   // its image is never loaded
@@ -171,6 +173,20 @@ private:
     {
         WriteLogFormat(format, args...);
         return false;
+    }
+
+    // Skips to the '}' that closes a '{' just read, over nested braces; false
+    // at the end of the data.
+    bool SkipBlock()
+    {
+        for (int depth = 1; depth > 0;) {
+            const Token t = in_.Next();
+            if (t.Is(TokenKind::End)) return false;
+            if (t.Is(TokenKind::Error)) in_.StepOver();
+            if (t.Is(TokenKind::BraceOpen)) ++depth;
+            if (t.Is(TokenKind::BraceClose)) --depth;
+        }
+        return true;
     }
 
     // Skips a chunk that starts with `first`: tokens to the next '{', then
@@ -213,7 +229,7 @@ private:
             return true;
         };
         if (opens(path)) return path;
-        const size_t slash = path.find_last_of("\\/");
+        const size_t slash = LastPathSeparator(path);
         if (slash != std::string::npos) {
             const std::string bare = path.substr(slash + 1);
             if (opens(bare)) return bare;
@@ -283,7 +299,7 @@ private:
                         model_.textures[m.texture].alphaPath = written;
                     } else {
                         IntermediateTexture bump;
-                        const size_t slash = written.find_last_of("\\/");
+                        const size_t slash = LastPathSeparator(written);
                         bump.name = slash == std::string::npos ? written : written.substr(slash + 1);
                         bump.colorPath = ResolveTexturePath(written);
                         bump.isBump = 1;
@@ -323,7 +339,11 @@ private:
     {
         for (;;) {
             const Token t = in_.Next();
-            if (t.Is(TokenKind::End) || t.IsWord("Eof")) return true;
+            if (t.IsWord("Eof")) return true;
+            if (t.Is(TokenKind::End)) {
+                // Without its end mark and before any object: a file cut short, not an empty model.
+                return !model_.frames.empty() || Fail("MQO Load Error : 予期せぬ EOF です\n");
+            }
             if (t.Is(TokenKind::Error)) return Fail("MQO Load Error : チャンク解析中に文字列解析エラーが発生しました\n");
             if (t.IsWord("Object")) {
                 if (!ReadObject()) return false;
@@ -340,38 +360,31 @@ private:
         const std::string name = nameToken.Unquoted();
         const char* n = name.c_str();
         if (!in_.Next().Is(TokenKind::BraceOpen)) return Fail("MQO Load Error : Object チャンク名の後に { がありません\n");
-        const Token first = in_.Next();
-        int depth = 0, parent = -1;
-        if (first.IsWord("depth")) {
-            const int64_t d = IntegerOf(in_.Next());
-            if (d > 0 && d < 1024) {
-                depth = static_cast<int>(d);
-                if (static_cast<size_t>(depth - 1) < latestAtDepth_.size()) parent = latestAtDepth_[depth - 1];
-            }
-        } else if (first.Is(TokenKind::End) || first.Is(TokenKind::Error)) {
-            return Fail("MQO Load Error : Object %s チャンクの解析中にエラーが発生しました\n", n);
-        }
-        const bool closed = first.Is(TokenKind::BraceClose);   // an empty Object
+        int depth = 0;   // the keywords come in any order; depth places the frame under its parent
         const int frameIndex = static_cast<int>(model_.frames.size());
         model_.frames.emplace_back();
         IntermediateFrame& frame = model_.frames.back();
         frame.name = name;
         frame.index = frameIndex;
-        frame.parent = parent;
-        if (latestAtDepth_.size() <= static_cast<size_t>(depth)) latestAtDepth_.resize(static_cast<size_t>(depth) + 1, -1);
-        latestAtDepth_[static_cast<size_t>(depth)] = frameIndex;
+        frame.parent = -1;
         const int meshIndex = static_cast<int>(model_.meshes.size());
         model_.meshes.emplace_back();
         model_.meshes.back().frame = frameIndex;
         frame.meshes.push_back(meshIndex);
         int mirror = 0, mirrorAxis = 0;
-        while (!closed) {
+        for (;;) {
             const Token t = in_.Next();
             if (t.Is(TokenKind::BraceClose)) break;
             if (t.Is(TokenKind::End) || t.Is(TokenKind::Error)) return Fail("MQO Load Error : Object %s チャンクの解析中にエラーが発生しました\n", n);
             IntermediateFrame& f = model_.frames[static_cast<size_t>(frameIndex)];
             IntermediateMesh& mesh = model_.meshes[static_cast<size_t>(meshIndex)];
-            if (t.IsWord("visible")) {
+            if (t.IsWord("depth")) {
+                const int64_t d = IntegerOf(in_.Next());
+                depth = d > 0 && d < 1024 ? static_cast<int>(d) : 0;
+                f.parent = depth > 0 && static_cast<size_t>(depth - 1) < latestAtDepth_.size() ? latestAtDepth_[depth - 1] : -1;
+            } else if (t.Is(TokenKind::BraceOpen)) {   // a chunk this reader does not use (vertexattr, ...)
+                if (!SkipBlock()) return Fail("MQO Load Error : Object %s チャンクの解析中にエラーが発生しました\n", n);
+            } else if (t.IsWord("visible")) {
                 f.visible = IntegerOf(in_.Next()) == 15 ? 1 : 0;
             } else if (t.IsWord("scale") || t.IsWord("rotation") || t.IsWord("translation")) {
                 Vector3 v;
@@ -389,6 +402,8 @@ private:
                 if (!ReadFaces(mesh, n)) return false;
             }
         }
+        if (latestAtDepth_.size() <= static_cast<size_t>(depth)) latestAtDepth_.resize(static_cast<size_t>(depth) + 1, -1);
+        latestAtDepth_[static_cast<size_t>(depth)] = frameIndex;
         IntermediateMesh& mesh = model_.meshes[static_cast<size_t>(meshIndex)];
         for (const IntermediateFace& face : mesh.faces) {
             for (int k = 0; k < face.cornerCount; ++k) {
@@ -453,7 +468,7 @@ private:
             const int64_t corners = IntegerOf(in_.Next());
             if (!in_.Next().IsWord("V")) return Fail("MQO Load Error : Object %s チャンクの face の頂点数の数の後に V がありません\n", n);
             if (!in_.Next().Is(TokenKind::ParenOpen)) return Fail("MQO Load Error : Object %s チャンクの face の V の ( がありません\n", n);
-            if (corners < 0 || corners > 64) return Fail("MQO Load Error : Object %s チャンクの解析中にエラーが発生しました\n", n);
+            if (corners < 0 || corners > static_cast<int64_t>(in_.Remaining())) return Fail("MQO Load Error : Object %s チャンクの解析中にエラーが発生しました\n", n);
             const int k = static_cast<int>(corners);
             IntermediateFace face{};
             face.cornerCount = k;
@@ -613,6 +628,7 @@ private:
     }
 
     Tokenizer in_;
+    size_t body_;
     IntermediateModel& model_;
     int materialCount_ = 0;
     std::vector<int> latestAtDepth_;
@@ -622,11 +638,20 @@ private:
 
 int ParseMqoModel(const uint8_t* image, size_t size, const char* filePath, IntermediateModel& model)
 {
-    static const char kHeader[] = "Metasequoia Document\r\n";
-    if (!image || size < 22 || std::memcmp(image, kHeader, 22) != 0) return -1;
+    // Two header lines, "Metasequoia Document" and "Format Text Ver ...",
+    // ended by CR LF or by LF alone.
+    static const char kHeader[] = "Metasequoia Document";
+    if (!image || size < 21 || std::memcmp(image, kHeader, 20) != 0 || (image[20] != '\r' && image[20] != '\n')) {
+        WriteLog("MQO Load Error : Metasequoia Document のヘッダがありません\n");
+        return -1;
+    }
+    size_t body = 20;
+    for (int line = 0; line < 2 && body < size; ++body) {
+        if (image[body] == '\n') ++line;
+    }
     model = IntermediateModel{};
     model.filePath = filePath ? filePath : "";
-    MqoParser parser(image, size, model);
+    MqoParser parser(image, size, body, model);
     return parser.Parse();
 }
 

@@ -121,6 +121,23 @@ TEST_F(StreamTest, FullPathsResolveDotsAgainstTheCurrentFolder)
     EXPECT_FALSE(MakeFullPath(out, deep.c_str()));
 }
 
+TEST(PathTest, TheLastSeparatorStepsOverTwoByteCharacters)
+{
+    // "ソ" is 0x83 0x5C in Shift_JIS: its trail byte is a backslash.
+    const std::string so = "\x83\x5C";
+    const std::pair<std::string, size_t> cases[] = {
+        {"image\\b1.png", 5},
+        {"data/" + so + ".png", 4},
+        {"data\\" + so + so + "\\t.png", 9},
+        {so + "x.png", std::string::npos},
+        {"a/b\\c", 3},
+        {"", std::string::npos},
+        {"\x83", std::string::npos},   // a lead byte cut off at the end
+    };
+    for (const auto& [path, at] : cases) EXPECT_EQ(LastPathSeparator(path), at) << path;
+    EXPECT_EQ(LastPathSeparator("c:" + so, "\\/:"), 1u);
+}
+
 TEST_F(StreamTest, MissingPathsAreFoundAgainWithoutRegardToCase)
 {
     std::filesystem::create_directories("Image");

@@ -88,16 +88,16 @@ TEST(PngDecodeTest, LayoutsFollowTheColourTypeAndTransparency)
         ASSERT_EQ(d.result, 0);
         EXPECT_EQ(Argb(d.image, 0, 0), 0x630A141Eu);
     }
-    // Grey with alpha: a 16-bit layout reading the grey byte, the alpha dropped.
+    // Grey with alpha, and grey with a tRNS key: A8R8G8B8, the alpha kept.
     test::PngSpec greyAlpha;
     greyAlpha.width = 2, greyAlpha.height = 1, greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA, greyAlpha.pixels = {200, 10, 50, 255};
-    {
-        Decoded d(test::EncodePng(greyAlpha));
+    test::PngSpec greyKey;
+    greyKey.width = 2, greyKey.height = 1, greyKey.colorType = PNG_COLOR_TYPE_GRAY, greyKey.pixels = {200, 50}, greyKey.transparency = {200};
+    for (const auto& [spec, first] : {std::pair{greyAlpha, 0x0AC8C8C8u}, std::pair{greyKey, 0x00C8C8C8u}}) {
+        Decoded d(test::EncodePng(spec));
         ASSERT_EQ(d.result, 0);
-        EXPECT_EQ(d.image.color.bitDepth, 16);
-        EXPECT_EQ(d.image.color.redMask, 0xFFu);
-        EXPECT_EQ(d.image.color.alphaWidth, 0);
-        EXPECT_EQ(Argb(d.image, 0, 0), 0xFFC8C8C8u);
+        EXPECT_EQ(d.image.color.alphaMask, 0xFF000000u);
+        EXPECT_EQ(Argb(d.image, 0, 0), first);
         EXPECT_EQ(Argb(d.image, 1, 0), 0xFF323232u);
     }
     // Grey at 2 bits: expanded to 8-bit grey; 16-bit RGB: stripped to 8 bits.
@@ -151,6 +151,33 @@ TEST(JpegDecodeTest, RowsAreUnpaddedAndBlueFirst)
     EXPECT_EQ(truncated.result, -1);
 }
 
+TEST(JpegDecodeTest, CmykPicturesBecomeRgb)
+{
+    // Red, green, grey and white as inks (cyan, magenta, yellow, black).
+    const uint8_t inks[4][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}};
+    const uint32_t want[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF7F7F7Fu, 0xFFFFFFFFu};
+    for (const bool adobe : {false, true}) {
+        for (const bool progressive : {false, true}) {
+            std::vector<uint8_t> pixels;   // 8 x 8 blocks of each colour, so the encoding keeps them apart
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    for (const uint8_t ink : inks[x / 8]) pixels.push_back(adobe ? 255 - ink : ink);
+                }
+            }
+            Decoded d(test::EncodeJpeg(32, 8, 4, pixels, {adobe, progressive}));
+            ASSERT_EQ(d.result, 0) << "adobe " << adobe << " progressive " << progressive;
+            EXPECT_EQ(d.image.color.bitDepth, 24);
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t got = Argb(d.image, i * 8 + 4, 4);
+                for (int shift = 0; shift < 24; shift += 8) {
+                    EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want[i] >> shift) & 0xFF), 6)
+                        << "colour " << i << " adobe " << adobe << " progressive " << progressive;
+                }
+            }
+        }
+    }
+}
+
 // An 8-bit bitmap of 3 x 2 pixels with the rows in the given order.
 std::vector<uint8_t> EightBitBitmap(bool topDown)
 {
@@ -194,19 +221,54 @@ TEST(BitmapDecodeTest, EveryDepthAndCodingDecodesTopDown)
         EXPECT_EQ(Argb(d.image, 0, 0), c.topLeft) << c.name;
         EXPECT_EQ(Argb(d.image, 1, 1), c.bottomRight) << c.name;
     }
+    // A version 5 header whose bit fields carry an alpha mask: A8R8G8B8.
+    std::vector<uint8_t> withAlpha = test::MakeBitmap(1, 1, 32, 3, {}, {0x11, 0x22, 0x33, 0x44}, {0xFF0000, 0xFF00, 0xFF});
+    {
+        Bytes header;   // the 40-byte header grown to 124 bytes: the alpha mask follows the three colour masks
+        header.raw(std::vector<uint8_t>(withAlpha.begin(), withAlpha.begin() + 14));
+        header.raw(std::vector<uint8_t>(withAlpha.begin() + 14, withAlpha.begin() + 54));
+        header.PutU32(14, 124);
+        header.u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF000000);
+        header.raw(std::vector<uint8_t>(124 - 56, 0));
+        header.PutU32(10, static_cast<uint32_t>(header.data.size()));
+        header.raw({0x11, 0x22, 0x33, 0x44});
+        Decoded d(header.data);
+        ASSERT_EQ(d.result, 0);
+        EXPECT_EQ(Argb(d.image, 0, 0), 0x44332211u);
+    }
     // Literal values (padded to an even count) and a move.
     Decoded literal(test::MakeBitmap(4, 2, 8, 1, palette, {0, 3, 1, 2, 3, 0, 1, 1, 0, 0, 0, 2, 1, 0, 1, 2, 0, 1}));
     ASSERT_EQ(literal.result, 0);
     EXPECT_EQ(std::vector<uint8_t>(literal.image.pixels, literal.image.pixels + 8), (std::vector<uint8_t>{0, 2, 0, 0, 1, 2, 3, 1}));
 }
 
+TEST(BitmapDecodeTest, RunsPastTheRowOrThePictureAreCutThere)
+{
+    // Rows 3 wide coded as writers pad them, 4 values a row; literals and a
+    // row past the top likewise.
+    const std::vector<uint32_t> palette = {0, 0xFFFFFF, 0xFF0000, 0x00FF00};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> pixels;   // top row first
+    };
+    const Case cases[] = {
+        {"runs", test::MakeBitmap(3, 2, 8, 1, palette, {4, 1, 0, 0, 4, 2, 0, 1}), {2, 2, 2, 1, 1, 1}},
+        {"literals", test::MakeBitmap(3, 1, 8, 1, palette, {0, 4, 3, 2, 1, 2, 0, 1}), {3, 2, 1}},
+        {"a row past the top", test::MakeBitmap(2, 1, 8, 1, palette, {2, 1, 0, 0, 2, 3, 0, 1}), {1, 1}},
+    };
+    for (const Case& c : cases) {
+        Decoded d(c.file);
+        ASSERT_EQ(d.result, 0) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(d.image.pixels, d.image.pixels + c.pixels.size()), c.pixels) << c.name;
+    }
+}
+
 TEST(BitmapDecodeTest, DamagedBitmapsAreRefused)
 {
     const std::vector<uint32_t> palette = {0, 0xFFFFFF};
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"run past the row", test::MakeBitmap(2, 2, 8, 1, palette, {3, 1, 0, 1})},
-        {"literal past the row", test::MakeBitmap(2, 2, 8, 1, palette, {0, 3, 1, 1, 1, 0})},
-        {"rows past the picture", test::MakeBitmap(2, 1, 8, 1, palette, {2, 1, 0, 0, 2, 1, 0, 1})},
+        {"literal past the data", test::MakeBitmap(2, 2, 8, 1, palette, {0, 3, 1})},
         {"pixels cut short", test::MakeBitmap(4, 4, 24, 0, {}, std::vector<uint8_t>(20, 1))},
         {"too wide", test::MakeBitmap(100000, 1, 24, 0, {}, std::vector<uint8_t>(12, 1))},
         {"zero height", test::MakeBitmap(4, 0, 24, 0, {}, std::vector<uint8_t>(12, 1))},
@@ -254,6 +316,14 @@ TEST(TgaDecodeTest, TypesOrientationsAndLimits)
     ASSERT_EQ(c.result, 0);
     EXPECT_EQ(Argb(c.image, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(Argb(c.image, 1, 0), 0x00FF0000u);
+    // 16-bit true colour: A1R5G5B5 only when the descriptor gives an alpha bit.
+    for (const int alphaBits : {0, 1}) {
+        Bytes sixteen = TgaHeader(2, 1, 1, 16, alphaBits);
+        sixteen.u16(0x001F);
+        Decoded d(sixteen.data);
+        ASSERT_EQ(d.result, 0);
+        EXPECT_EQ(Argb(d.image, 0, 0), alphaBits ? 0x000000FFu : 0xFF0000FFu);
+    }
 
     Bytes pastMap = TgaHeader(1, 2, 1, 8, 0x20, 2, 16);
     pastMap.u16(0).u16(0).u8(2).u8(0);
@@ -302,6 +372,17 @@ TEST(DdsDecodeTest, FormatsMipLevelsAndLyingSizes)
     EXPECT_EQ(c.image.mipCount, 4);
     EXPECT_EQ(c.image.pitch, 0);
     EXPECT_EQ(c.image.pixelBytesTotal, 56);
+
+    // Sides that are not multiples of 4 end in partial blocks: DXT5 6 x 6 with
+    // levels 6 x 6, 3 x 3 and 1 x 1 is 4 + 1 + 1 blocks of 16 bytes.
+    Bytes odd = DdsHeader(6, 6, 0x21007, 4, 0x35545844, 0, {}, 3, 0x401008);
+    odd.raw(std::vector<uint8_t>(96, 0x22));
+    Decoded e(odd.data);
+    ASSERT_EQ(e.result, 0);
+    EXPECT_EQ(e.image.pixelBytesTotal, 96);
+    Bytes oddCut = DdsHeader(6, 6, 0x1007, 4, 0x31545844, 0, {});
+    oddCut.raw(std::vector<uint8_t>(8, 0));   // one block of the four
+    EXPECT_EQ(Decoded(oddCut.data).result, -1);
 
     Bytes lying = DdsHeader(8, 8, 0x21007, 4, 0x31545844, 0, {}, 4, 0x401008);
     lying.raw(std::vector<uint8_t>(40, 0));
@@ -386,6 +467,46 @@ TEST(ImageDecodeTest, NothingDecodesJunkOrEmptyData)
     EXPECT_EQ(Decoded(std::vector<uint8_t>{}).result, -1);
     BaseImage image{};
     EXPECT_EQ(ReadBaseImage("no/such/picture.png", image), -1);
+}
+
+TEST(ImageDecodeTest, PicturesDeclaringMorePixelsThanTheBudgetOrTheFileAreRefused)
+{
+    const std::vector<uint32_t> palette(16, 0x808080);
+    const std::vector<uint8_t> fewRuns = {255, 1, 255, 1, 0, 0, 0, 2, 200, 200, 0, 1};
+    Bytes rawHeader;
+    rawHeader.text("BGRA").u32(0x10101010).u32(8000).u32(8000);
+    Bytes tga = TgaHeader(2, 8000, 8000, 24, 0);
+    Bytes tgaRle = TgaHeader(10, 8192, 8192, 32, 0);
+    tgaRle.u8(0xFF).raw({1, 2, 3, 4});
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"RLE8 16384 x 16384 in a few bytes", test::MakeBitmap(16384, 16384, 8, 1, palette, fewRuns)},
+        {"RLE4 10508 x 8967 in a few bytes", test::MakeBitmap(10508, 8967, 4, 2, palette, fewRuns)},
+        {"raw BGRA header alone", rawHeader.data},
+        {"TGA header alone", tga.data},
+        {"TGA run-length data too short for its pixels", tgaRle.data},
+    };
+    for (const auto& [name, file] : cases) {
+        Decoded d(file);
+        EXPECT_EQ(d.result, -1) << name;
+        EXPECT_EQ(d.image.pixels, nullptr) << name;
+    }
+    // Within the budget, run-length data may describe a big empty picture.
+    Decoded big(test::MakeBitmap(4096, 4096, 8, 1, palette, fewRuns));
+    EXPECT_EQ(big.result, 0);
+}
+
+TEST(ImageDecodeTest, ACompressedCompanionAlphaIsRefused)
+{
+    test::PngSpec rgb;
+    rgb.width = 4, rgb.height = 4, rgb.pixels.assign(4 * 4 * 3, 100);
+    const std::vector<uint8_t> colourFile = test::EncodePng(rgb);
+    Bytes dxt = DdsHeader(4, 4, 0x1007, 4, 0x31545844, 0, {});
+    dxt.raw(std::vector<uint8_t>(8, 0xFF));
+    BaseImage colour{}, alpha{};
+    EXPECT_EQ(LoadBaseImageFromMemory(colourFile.data(), colourFile.size(), dxt.data.data(), dxt.data.size(), colour, alpha, 1), 1);
+    EXPECT_NE(colour.pixels, nullptr);
+    EXPECT_EQ(alpha.pixels, nullptr);
+    ReleaseBaseImage(colour);
 }
 
 }  // namespace

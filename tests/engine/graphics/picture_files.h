@@ -63,8 +63,15 @@ inline std::vector<uint8_t> EncodePng(const PngSpec& spec)
     return out;
 }
 
-// A JPEG of the given RGB (3 components) or grey (1 component) rows at quality 100.
-inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels)
+// A JPEG of the given RGB (3 components), grey (1) or CMYK (4) rows at quality
+// 100; CMYK as Adobe's tools write it (with their marker, inks stored
+// inverted) or plain, either baseline or progressive.
+struct JpegCmyk {
+    bool adobe = false;
+    bool progressive = false;
+};
+inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
+                                       JpegCmyk cmyk = {})
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr error{};
@@ -76,9 +83,14 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, co
     c.image_width = static_cast<JDIMENSION>(width);
     c.image_height = static_cast<JDIMENSION>(height);
     c.input_components = components;
-    c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    c.in_color_space = components == 4 ? JCS_CMYK : components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 100, TRUE);
+    if (components == 4) {
+        jpeg_set_colorspace(&c, cmyk.adobe ? JCS_YCCK : JCS_CMYK);
+        c.write_Adobe_marker = cmyk.adobe ? TRUE : FALSE;
+        if (cmyk.progressive) jpeg_simple_progression(&c);
+    }
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(c.next_scanline) * width * components;

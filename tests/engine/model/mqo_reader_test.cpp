@@ -29,9 +29,14 @@ const std::vector<std::string> kTriangle = {"0 0 0", "0 1 0", "1 0 0"};
 TEST(MqoReaderTest, HeaderAndMaterials)
 {
     IntermediateModel model;
-    std::string lfOnly = MqoFile(MqoObject("a", {}, kTriangle, {"3 V(0 1 2)"}));
+    // LF-only line ends (a checkout that normalised them) read as CR LF do.
+    std::string lfOnly = MqoFile(Concat(MqoObject("a", {}, kTriangle, {"3 V(0 1 2) M(0)"}),
+                                        {"Material 1 {", "\t\"red\" col(1 0 0 1) dif(0.5)", "}", "Eof"}));
     for (size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
-    EXPECT_EQ(Parse(lfOnly, model), -1);
+    ASSERT_EQ(Parse(lfOnly, model), 0);
+    ASSERT_EQ(model.meshes.size(), 1u);
+    EXPECT_EQ(model.meshes[0].faces.size(), 1u);
+    EXPECT_FLOAT_EQ(model.materials[0].diffuse[0], 0.5f);
 
     // The Material chunk after the objects is still found; col before and after dif.
     const std::string text = MqoFile(Concat(MqoObject("a", {}, kTriangle, {"3 V(0 1 2) M(0)", "3 V(0 1 2) M(1)"}),
@@ -114,6 +119,34 @@ TEST(MqoReaderTest, InvisibleMaterialsDropTheMeshButKeepTheFrame)
     ASSERT_EQ(Parse(text, model), 0);
     ASSERT_EQ(model.frames.size(), 1u);
     EXPECT_TRUE(model.frames[0].meshes.empty());
+}
+
+TEST(MqoReaderTest, ObjectKeywordsComeInAnyOrderAndUnknownChunksNest)
+{
+    // As newer writers put them: depth after other keywords, a chunk of
+    // chunks before the vertices, a face of 70 corners (dropped, not fatal).
+    std::vector<std::string> seventy = {"70 V("};
+    for (int i = 0; i < 70; ++i) seventy[0] += std::to_string(i % 3) + (i < 69 ? " " : ")");
+    const std::string text = MqoFile(Concat(
+        Concat(MqoObject("parent", {"visible 15", "depth 0", "vertexattr {", "\tuid {", "\t\t1", "\t\t2", "\t}", "}"}, kTriangle,
+                         {"3 V(0 1 2)"}),
+               MqoObject("child", {"facet 30", "depth 1", "visible 0"}, kTriangle, {seventy[0], "3 V(2 1 0)"})),
+        {"Eof"}));
+    IntermediateModel model;
+    ASSERT_EQ(Parse(text, model), 0);
+    ASSERT_EQ(model.frames.size(), 2u);
+    EXPECT_EQ(model.frames[0].name, "parent");
+    EXPECT_EQ(model.frames[1].name, "child");
+    EXPECT_EQ(model.frames[1].parent, 0);
+    EXPECT_EQ(model.frames[1].visible, 0);
+    EXPECT_NEAR(model.frames[1].smoothingAngle, 30 * M_PI / 180, 1e-6);
+    ASSERT_EQ(model.meshes.size(), 2u);
+    EXPECT_EQ(model.meshes[0].faces.size(), 1u);
+    EXPECT_EQ(model.meshes[1].faces.size(), 1u);
+
+    // Cut short before any object: refused; ended with no object: an empty model.
+    EXPECT_EQ(Parse(MqoFile({"Scene {", "\tpos 0 0 1500", "}"}), model), -1);
+    EXPECT_EQ(Parse(MqoFile({"Scene {", "}", "Eof"}), model), 0);
 }
 
 TEST(MqoReaderTest, DamagedFilesFailWithoutReadingOutside)
@@ -204,6 +237,56 @@ TEST_F(ConversionTest, CubeNormalsAreHardBelowTheCreaseAngleAndSharedAbove)
         }
         for (const auto& set : normals) EXPECT_EQ(set.size(), c.normalsPerPosition) << c.facet;
     }
+}
+
+// The distinct normals the corners at each position of the first mesh have.
+std::vector<size_t> NormalsPerPosition(const ModelBaseData& base)
+{
+    const ModelFrame& frame = base.frames[0];
+    std::vector<std::set<std::tuple<float, float, float>>> normals(frame.positions.size());
+    for (const uint32_t v : base.meshes[0].triangles) {
+        const ModelVertex& vertex = base.meshes[0].vertices[v];
+        const Vector3& n = frame.normals[static_cast<size_t>(vertex.normal)];
+        normals[static_cast<size_t>(vertex.position)].insert({n.x, n.y, n.z});
+    }
+    std::vector<size_t> counts;
+    for (const auto& set : normals) counts.push_back(set.size());
+    return counts;
+}
+
+TEST_F(ConversionTest, TrianglesAroundOneEdgeGroupByRunsWithinTheCreaseAngle)
+{
+    struct Case {
+        std::vector<int> degrees;   // where each triangle's far corner lies around the edge
+        const char* facet;
+        size_t groupsAtTheEdge;
+    };
+    const Case cases[] = {
+        {{0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330}, "facet 59.5", 1},   // a closed fan
+        {{0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330}, "facet 20", 12},
+        {{0, 30, 60, 150, 180, 210}, "facet 59.5", 2},    // two runs, 90 and 150 degrees apart
+        {{0, 320, 30}, "facet 59.5", 1},                   // joined across the wrap
+        {{0, 300, 30}, "facet 59.5", 2},                   // 60 degrees apart across it
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> vertices = {"0 0 0", "0 0 1"}, faces;
+        for (const int d : c.degrees) {
+            const double a = d * M_PI / 180;
+            vertices.push_back(std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0.5");
+            faces.push_back("3 V(0 1 " + std::to_string(vertices.size() - 1) + ")");
+        }
+        ModelBaseData* base = Convert(MqoFile(MqoObject("fan", {c.facet}, vertices, faces)));
+        ASSERT_NE(base, nullptr);
+        const std::vector<size_t> counts = NormalsPerPosition(*base);
+        EXPECT_EQ(counts[0], c.groupsAtTheEdge) << c.facet << " " << c.degrees.size();
+        EXPECT_EQ(counts[1], c.groupsAtTheEdge) << c.facet << " " << c.degrees.size();
+    }
+
+    // Thousands of copies of one quad stacked on each other share one normal a corner.
+    std::vector<std::string> faces(3000, "4 V(0 1 2 3)");
+    ModelBaseData* stacked = Convert(MqoFile(MqoObject("stack", {}, {"0 0 0", "0 1 0", "1 1 0", "1 0 0"}, faces)));
+    ASSERT_NE(stacked, nullptr);
+    EXPECT_EQ(NormalsPerPosition(*stacked), (std::vector<size_t>{1, 1, 1, 1}));
 }
 
 TEST_F(ConversionTest, LongMeshesAreCutIntoListsOf16BitIndices)

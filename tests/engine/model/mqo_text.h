@@ -25,8 +25,6 @@ inline std::vector<std::string> MqoObject(const std::string& name, const std::ve
                                           const std::vector<std::string>& vertices, const std::vector<std::string>& faces)
 {
     std::vector<std::string> lines = {"Object \"" + name + "\" {"};
-    // Objects begin with their depth: the reader drops a first token that is not "depth".
-    if (keywords.empty() || keywords[0].rfind("depth", 0) != 0) lines.push_back("\tdepth 0");
     for (const std::string& k : keywords) lines.push_back("\t" + k);
     lines.push_back("\tvertex " + std::to_string(vertices.size()) + " {");
     for (const std::string& v : vertices) lines.push_back("\t\t" + v);
