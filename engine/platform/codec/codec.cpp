@@ -6,7 +6,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -84,7 +86,18 @@ bool DecodeOtherWave(const uint8_t* data, size_t size, DecodedPcm& out)
         out.sampleRate = info.samplerate;
         out.channels = info.channels;
         out.samples.resize(static_cast<size_t>(info.frames) * info.channels);
-        const sf_count_t got = sf_readf_short(file, out.samples.data(), info.frames);
+        const int coding = info.format & SF_FORMAT_SUBMASK;
+        sf_count_t got = 0;
+        if (coding == SF_FORMAT_FLOAT || coding == SF_FORMAT_DOUBLE) {
+            // Read as shorts, floating-point samples (-1 to 1) would lose their level.
+            std::vector<float> samples(out.samples.size());
+            got = sf_readf_float(file, samples.data(), info.frames);
+            for (size_t i = 0; i < samples.size(); ++i) {
+                out.samples[i] = static_cast<int16_t>(std::lrint(std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f)));
+            }
+        } else {
+            got = sf_readf_short(file, out.samples.data(), info.frames);
+        }
         out.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
     }
     sf_close(file);
@@ -129,8 +142,10 @@ int64_t FindMp3FrameStart(const uint8_t* data, size_t size)
                            ((data[8] & 0x7F) << 7) | (data[9] & 0x7F);
         at = 10 + tag + ((data[5] & 0x10) ? 10 : 0);
     }
-    // An MPEG audio frame header: 11 sync bits, a valid layer, bit rate and sample rate.
-    for (; at + 4 <= size && at < 64 * 1024; ++at) {
+    // An MPEG audio frame header: 11 sync bits, a valid layer, bit rate and
+    // sample rate, within 64 KiB after the tag (album art makes tags large).
+    const size_t limit = at + 64 * 1024;
+    for (; at + 4 <= size && at < limit; ++at) {
         const uint8_t* h = data + at;
         if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) continue;
         if ((h[1] & 0x06) == 0 || (h[2] & 0xF0) == 0xF0 || (h[2] & 0x0C) == 0x0C || (h[1] & 0x18) == 0x08) continue;

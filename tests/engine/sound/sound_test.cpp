@@ -311,18 +311,40 @@ std::vector<uint8_t> Encode(std::string command, const std::string& file)
     return bytes;
 }
 
-TEST_F(SoundTest, AdpcmUlawOggAndMp3DecodeToTheirTone)
+// An ID3v2 tag of `size` bytes (its padding, as album art would take the room).
+std::vector<uint8_t> Id3Tag(size_t size)
+{
+    std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0, static_cast<uint8_t>((size >> 21) & 0x7F), static_cast<uint8_t>((size >> 14) & 0x7F),
+                                static_cast<uint8_t>((size >> 7) & 0x7F), static_cast<uint8_t>(size & 0x7F)};
+    tag.resize(10 + size, 0);
+    return tag;
+}
+
+TEST_F(SoundTest, AdpcmUlawFloatOggAndMp3DecodeToTheirTone)
 {
     const std::string tone = "synth 0.5 sine 441 vol 0.5";
-    const std::pair<const char*, std::string> cases[] = {
-        {"tone.wav", "sox -n -r 22050 -c 1 -e ima-adpcm OUT " + tone},
-        {"ulaw.wav", "sox -n -r 8000 -c 1 -e u-law OUT " + tone},
-        {"tone.ogg", "sox -n -r 44100 -c 2 -C 3 OUT " + tone},
-        {"tone.mp3", "sox -n -r 44100 -c 1 -b 16 OUT.wav " + tone + " && lame --silent OUT.wav OUT"},
+    const std::string mp3 = "sox -n -r 44100 -c 1 -b 16 OUT.wav " + tone + " && lame --silent OUT.wav OUT";
+    struct Case {
+        const char* file;
+        std::string command;
+        size_t tag;   // an ID3v2 tag of this size put in front
     };
-    for (const auto& [file, command] : cases) {
-        const std::vector<uint8_t> bytes = Encode(command, file);
+    const Case cases[] = {
+        {"tone.wav", "sox -n -r 22050 -c 1 -e ima-adpcm OUT " + tone, 0},
+        {"ulaw.wav", "sox -n -r 8000 -c 1 -e u-law OUT " + tone, 0},
+        {"float.wav", "sox -n -r 44100 -c 2 -e floating-point -b 32 OUT " + tone, 0},
+        {"tone.ogg", "sox -n -r 44100 -c 2 -C 3 OUT " + tone, 0},
+        {"tone.mp3", mp3, 0},
+        {"art.mp3", mp3, 100 * 1024},
+    };
+    for (const auto& [file, command, tagSize] : cases) {
+        std::vector<uint8_t> bytes = Encode(command, file);
         if (bytes.empty()) GTEST_SKIP() << "no encoder for " << file << " (scripts/setup installs sox and lame)";
+        if (tagSize) {
+            std::vector<uint8_t> tagged = Id3Tag(tagSize);
+            tagged.insert(tagged.end(), bytes.begin(), bytes.end());
+            bytes = tagged;
+        }
         const Handle sound = LoadSoundFromMemory(bytes.data(), bytes.size(), 1);
         ASSERT_NE(sound, kInvalidHandle) << file;
         PlaySoundHandle(sound, 1, 1);
