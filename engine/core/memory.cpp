@@ -3,8 +3,11 @@
 // The list: a static anchor header, then the blocks from oldest to newest,
 // linked both ways; tail is the newest (the anchor when the list is empty).
 // Each header keeps a copy of its first 32 bytes, refreshed whenever they
-// change, so damage from a write just before a block shows as a mismatch. One
-// mutex guards the list, the totals and the id counter.
+// change, so damage from an overrun of the block before shows as a mismatch;
+// the link to the newer block is checked against the list, and the last 8
+// bytes, right before the block where underruns land, hold a fixed pattern.
+// Every header byte a neighbour can touch is checked. One mutex guards the
+// list, the totals and the id counter.
 #include "engine/core/memory.h"
 
 #include <algorithm>
@@ -46,8 +49,16 @@ void RefreshCopy(AllocationHeader* header)
     if (header) std::memcpy(header->copy, header, kCheckedBytes);
 }
 
+constexpr uint8_t kGuardByte = 0xFD;
+
+bool GuardIntact(const AllocationHeader* header)
+{
+    return std::all_of(std::begin(header->reserved), std::end(header->reserved), [](uint8_t b) { return b == kGuardByte; });
+}
+
 void FillHeader(AllocationHeader* header, size_t size, const char* name, int line, AllocatorState& a)
 {
+    std::memset(header->reserved, kGuardByte, sizeof header->reserved);
     std::memset(header->sourceName, 0, sizeof header->sourceName);
     if (name) {
         const size_t length = std::strlen(name);
@@ -98,8 +109,9 @@ void DumpLocked(AllocatorState& a)
 
 int CheckLocked(AllocatorState& a)
 {
-    for (AllocationHeader* h = a.tail; h && h != &a.anchor; h = h->older) {
-        if (std::memcmp(h, h->copy, kCheckedBytes) != 0) {
+    const AllocationHeader* newer = nullptr;   // the block visited before, newer than h
+    for (AllocationHeader* h = a.tail; h && h != &a.anchor; newer = h, h = h->older) {
+        if (std::memcmp(h, h->copy, kCheckedBytes) != 0 || h->newer != newer || !GuardIntact(h)) {
             WriteLog("以下のメモリ確保情報が破損しました");
             WriteRecordLine(h);
             return -1;
@@ -122,7 +134,6 @@ void* EngineAlloc(size_t size, const char* sourceName, int sourceLine)
         return nullptr;
     }
     FillHeader(header, size, sourceName, sourceLine, a);
-    std::memset(header->reserved, 0, sizeof header->reserved);
     AllocationHeader* previous = a.tail ? a.tail : &a.anchor;
     previous->newer = header;
     header->older = previous;

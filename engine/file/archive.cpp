@@ -173,9 +173,11 @@ bool ReadArchiveBytes(OpenArchiveState& a, uint64_t offset, void* buffer, size_t
     if (offset > static_cast<uint64_t>(a.fileSize) || length > static_cast<uint64_t>(a.fileSize) - offset) return false;
     const StreamFunctionTable& plain = PlainFileFunctions();
     if (plain.seek(a.file, static_cast<int64_t>(offset), 0) != 0) return false;
-    const size_t got = plain.read(buffer, 1, length, a.file);
+    // The archive file is read asynchronously: the count read returns is the
+    // count asked for, what arrived is known once the read is done.
+    const size_t asked = plain.read(buffer, 1, length, a.file);
     while (plain.idleCheck(a.file) == 0) std::this_thread::yield();
-    if (got != length) return false;
+    if (asked != length || PlainReadDelivered(a.file) != static_cast<int64_t>(length)) return false;
     ScrambleArchiveBytes(buffer, length, offset, a.key);
     return true;
 }

@@ -64,6 +64,7 @@ struct PlainFileRecord {
     bool eof = false;
     int64_t position = 0;
     int64_t size = 0;
+    int64_t lastDelivered = 0;     // bytes the last read really delivered
     // Threaded mode.
     std::thread thread;
     int threadFile = -1;
@@ -142,6 +143,7 @@ void FileAccessThread(PlainFileRecord* r)
         case kRead: {
             const int64_t got = PlatformReadFileAt(r->threadFile, r->readTarget, r->readLength, r->readPosition);
             r->readLength = got < 0 ? 0 : got;
+            r->lastDelivered = r->readLength;
             break;
         }
         case kSeek:
@@ -269,6 +271,7 @@ size_t PlainRead(void* buffer, size_t elementSize, size_t count, FileHandle hand
     } else {
         got = PlatformReadFileAt(r->file, buffer, bytes, r->position);
         if (got < 0) got = 0;
+        r->lastDelivered = got;
     }
     r->position += bytes;
     return static_cast<size_t>(got) / elementSize;
@@ -386,6 +389,14 @@ int32_t PlainFindClose(int64_t handle)
 }
 
 }  // namespace
+
+int64_t PlainReadDelivered(FileHandle handle)
+{
+    PlainFileRecord* r = Find(handle);
+    if (!r) return -1;
+    if (r->threaded) r->doneEvent.Wait();
+    return r->lastDelivered;
+}
 
 const StreamFunctionTable& PlainFileFunctions()
 {

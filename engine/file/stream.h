@@ -39,6 +39,9 @@ struct StreamFunctionTable {
 
 void SetStreamFunctionTable(const StreamFunctionTable* table);   // null: the default (archive-aware)
 const StreamFunctionTable& PlainFileFunctions();
+// Bytes the last read of a plain file really delivered; for an asynchronous
+// read known once FileIdleCheck says 1 (it waits for the data), -1 for a bad handle.
+int64_t PlainReadDelivered(FileHandle handle);
 
 // Call-throughs to the current table.
 FileHandle FileOpen(const char* path, int useCache, int flag, int asynchronous);

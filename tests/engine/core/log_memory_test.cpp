@@ -120,13 +120,20 @@ TEST_F(LogTest, DumpListsBlocksNewestFirstWithTotals)
 TEST_F(LogTest, DamagedHeaderIsReported)
 {
     char* block = static_cast<char*>(EngineAlloc(8, "victim.cpp", 7));
+    char* newer = static_cast<char*>(EngineAlloc(8, "newer.cpp", 8));
     EXPECT_EQ(CheckAllocations(), 0);
-    block[-sizeof(AllocationHeader) + 20] ^= 0x40;   // the recorded size, as an overrun from below would hit it
-    EXPECT_EQ(CheckAllocations(), -1);
+    // Any header byte a neighbour can reach: from the recorded size (an
+    // overrun from below) to the byte right before the block (an underrun).
+    for (int at = 0; at < static_cast<int>(sizeof(AllocationHeader)); ++at) {
+        char& byte = block[at - static_cast<int>(sizeof(AllocationHeader))];
+        byte ^= 0x40;
+        EXPECT_EQ(CheckAllocations(), -1) << "header byte " << at;
+        byte ^= 0x40;
+        EXPECT_EQ(CheckAllocations(), 0) << "header byte " << at;
+    }
     EXPECT_NE(LogText().find("以下のメモリ確保情報が破損しました"), std::string::npos);
     EXPECT_NE(LogText().find("file:victim.cpp"), std::string::npos);
-    block[-sizeof(AllocationHeader) + 20] ^= 0x40;
-    EXPECT_EQ(CheckAllocations(), 0);
+    EngineFree(newer);
     EngineFree(block);
 }
 

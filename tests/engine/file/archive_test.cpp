@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -184,6 +186,27 @@ TEST_F(ArchiveTest, MemberReadsCountBytesAndSeeksClamp)
     EXPECT_EQ(FileClose(member), -1);
     EXPECT_EQ(FileRead(buffer, 1, 1, 0xF0000000u | 511), 0u);
     EXPECT_EQ(FileTell(0xF0000000u | 9999), -1);
+}
+
+TEST_F(ArchiveTest, AReadPastTheEndOfAShortenedArchiveFails)
+{
+    // Random bytes are stored as they are: the member is read from the
+    // archive file (asynchronously) on each read.
+    const std::vector<uint8_t> content = Random(60000, 9);
+    MakeArchive("data.pack", {Member("noise.bin", content)});
+    const FileHandle member = FileOpen("data\\noise.bin", 0, 1, 0);
+    ASSERT_NE(member, 0u);
+    std::vector<uint8_t> buffer(1000);
+    ASSERT_EQ(FileRead(buffer.data(), 1, buffer.size(), member), buffer.size());
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin()));
+    std::filesystem::resize_file("data.pack", std::filesystem::file_size("data.pack") / 2);   // cut while open
+    size_t total = buffer.size();
+    for (size_t got; (got = FileRead(buffer.data(), 1, buffer.size(), member)) > 0;) {
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<long>(got), content.begin() + static_cast<long>(total)));
+        total += got;
+    }
+    EXPECT_LT(total, content.size());   // the rest is gone: no stale bytes given as data
+    FileClose(member);
 }
 
 TEST_F(ArchiveTest, The513thOpenFileIsRefused)
