@@ -232,6 +232,11 @@ int DecodePng(StreamData& stream, BaseImage& out)
         static_cast<int64_t>(width) * height > kMaxImagePixels) {
         png_error(png, "size");
     }
+    // The filtered rows are deflated, which packs at most 1032 bytes into one:
+    // a header promising more than the file can hold is refused before the
+    // pixel block is allocated.
+    const int64_t rawBytes = static_cast<int64_t>(height) * (1 + (static_cast<int64_t>(width) * png_get_channels(png, info) * depth + 7) / 8);
+    if (rawBytes > reader.Size() * 1032) png_error(png, "size");
     png_set_strip_16(png);
     png_set_packing(png);
     png_set_packswap(png);

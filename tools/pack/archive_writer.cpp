@@ -279,6 +279,26 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveSourceFile>& files, c
     return image;
 }
 
+namespace {
+
+// A Shift_JIS path with its ASCII letters lowered (two-byte characters kept):
+// the archive finds members without regard to ASCII case.
+std::string FoldedName(const std::string& sjis)
+{
+    std::string out = sjis;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < out.size()) {
+            ++i;
+        } else if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files, std::string& error)
 {
     namespace fs = std::filesystem;
@@ -287,6 +307,10 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
         error = "not a folder: " + folder;
         return false;
     }
+    // Names the archive could not tell apart are refused, never merged: names
+    // that differ only in ASCII case, and names Shift_JIS cannot write.
+    std::map<std::string, std::string> seen;   // folded Shift_JIS name -> the name on disk
+    uint64_t total = 0;
     for (fs::recursive_directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
         if (ec) {
             error = ec.message();
@@ -296,7 +320,21 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
         struct stat st{};
         if (stat(it->path().c_str(), &st) != 0) continue;
         ArchiveSourceFile file;
-        file.path = Utf8ToShiftJis(relative.generic_string());
+        const std::string name = relative.generic_string();
+        file.path = Utf8ToShiftJis(name);
+        if (ShiftJisToUtf8(file.path.c_str()) != name) {
+            error = "the name " + name + " cannot be written in Shift_JIS";
+            return false;
+        }
+        const auto [earlier, added] = seen.emplace(FoldedName(file.path), name);
+        if (!added) {
+            error = "the names " + earlier->second + " and " + name + " differ only in letter case; the archive cannot tell them apart";
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode) && (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu || (total += static_cast<uint64_t>(st.st_size)) > 0xFFFFFFFFu)) {
+            error = "the file " + name + " takes the archive over 4 GiB, more than it can hold";
+            return false;
+        }
         file.isDirectory = S_ISDIR(st.st_mode);
         file.creationTime = UnixToFileTime(st.st_ctim.tv_sec);
         file.lastWriteTime = UnixToFileTime(st.st_mtim.tv_sec);

@@ -337,4 +337,41 @@ TEST_F(ArchiveTest, PackerCreateThenExtractReproducesTheFolder)
     EXPECT_EQ(ReadThroughTable("src2\\MODELS\\A.MQO"), Text(12345));
 }
 
+TEST_F(ArchiveTest, PackerRefusesFoldersItCannotPackWhole)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string named;   // the message names this file
+    };
+    const Case cases[] = {
+        {"letter case", {"a.png", "A.png"}, "a.png"},
+        {"letter case in a folder", {"Sub/x.txt", "sub/y.txt"}, "sub"},
+        {"outside Shift_JIS", {reinterpret_cast<const char*>(u8"\u00e9.txt"), reinterpret_cast<const char*>(u8"\u00fc.txt")},
+         reinterpret_cast<const char*>(u8"\u00e9.txt")},
+    };
+    const std::string pack = std::string(PACK_TOOL);
+    for (const Case& c : cases) {
+        fs::remove_all("src");
+        for (const std::string& file : c.files) {
+            fs::create_directories((fs::path("src") / file).parent_path());
+            WriteBytes(fs::path("src") / file, Text(10));
+        }
+        fs::remove("out.pack");
+        EXPECT_NE(std::system((pack + " create out.pack src 2> err.txt").c_str()), 0) << c.name;
+        EXPECT_FALSE(fs::exists("out.pack")) << c.name;
+        const std::vector<uint8_t> err = ReadBytes("err.txt");
+        EXPECT_NE(std::string(err.begin(), err.end()).find(c.named), std::string::npos) << c.name;
+    }
+    // A file over 4 GiB (sparse: nothing is written) is refused before it is read.
+    fs::remove_all("src");
+    fs::create_directories("src");
+    WriteBytes(fs::path("src") / "big.bin", {});
+    fs::resize_file(fs::path("src") / "big.bin", (uint64_t{1} << 32) + 1);
+    EXPECT_NE(std::system((pack + " create out.pack src 2> err.txt").c_str()), 0);
+    const std::vector<uint8_t> err = ReadBytes("err.txt");
+    EXPECT_NE(std::string(err.begin(), err.end()).find("big.bin"), std::string::npos);
+}
+
 }  // namespace
