@@ -90,23 +90,30 @@ game_window() {
   echo "$window"
 }
 
+# Waits up to SECONDS (60) for the background program PID to end and sets
+# end_code to its exit status; a program still running then is stopped.
+wait_end() {
+  local pid=$1
+  set +e
+  timeout "${2:-60}" tail --pid="$pid" -f /dev/null
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  end_code=$?
+  set -e
+}
+
 # Presses F12 until the game with this pid ends (its loading frame can be long,
 # and keys are read once a frame), then checks that it ended with 0. A game
 # that does not end is stopped rather than waited for.
 quit_with_f12() {
-  local pid=$1 code
+  local pid=$1
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     hold F12
     kill -0 "$pid" 2>/dev/null || break
     sleep 1
   done
-  set +e
-  timeout 60 tail --pid="$pid" -f /dev/null
-  kill "$pid" 2>/dev/null
-  wait "$pid"
-  code=$?
-  set -e
-  [ "$code" = 0 ] || { echo "FAIL: F12 ended with $code"; cat game.err; exit 1; }
+  wait_end "$pid"
+  [ "$end_code" = 0 ] || { echo "FAIL: F12 ended with $end_code"; cat game.err; exit 1; }
 }
 
 # Puts the build's packed assets (data.pack, image.pack) into the work folder.

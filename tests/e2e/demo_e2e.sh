@@ -34,12 +34,8 @@ pid=$!
 window=$(game_window "$pid")
 wait_playing "$window" "$pid"
 "$close" "$window"
-set +e
-timeout 60 tail --pid="$pid" -f /dev/null
-wait "$pid"
-code=$?
-set -e
-[ "$code" = 0 ] || { echo "FAIL: the closed demonstration ended with $code"; cat game.err; exit 1; }
+wait_end "$pid"
+[ "$end_code" = 0 ] || { echo "FAIL: the closed demonstration ended with $end_code"; cat game.err; exit 1; }
 [ -s closed.png ] || { echo "FAIL: closing the window wrote no screenshot"; exit 1; }
 mean=$(convert closed.png -colorspace Gray -format "%[fx:mean]" info:)
 awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }' || { echo "FAIL: the screenshot at the close is dark ($mean)"; exit 1; }

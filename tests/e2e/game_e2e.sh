@@ -24,12 +24,8 @@ echo "ok: the window is $size"
 wait_playing "$window" "$pid"
 for i in 1 2 3; do press_for_credit "$window" z; done
 hold F12
-set +e
-timeout 90 tail --pid="$pid" -f /dev/null
-wait "$pid"
-code=$?
-set -e
-[ "$code" = 0 ] || { echo "FAIL: F12 ended with $code"; cat game.err; exit 1; }
+wait_end "$pid" 90
+[ "$end_code" = 0 ] || { echo "FAIL: F12 ended with $end_code"; cat game.err; exit 1; }
 [ -f Savedata.dat ] || { echo "FAIL: F12 wrote no Savedata.dat"; exit 1; }
 [ "$(stat -c %s Savedata.dat)" = 28296 ] || { echo "FAIL: the save is not 28296 bytes"; exit 1; }
 [ "$(credit)" = 497 ] || { echo "FAIL: credit $(credit) after three drops, wanted 497"; exit 1; }
@@ -41,13 +37,9 @@ pid=$!
 window=$(game_window "$pid")
 wait_playing "$window" "$pid"   # played frames move the pusher: the save must change
 xdotool keydown Escape
-set +e
-timeout 90 tail --pid="$pid" -f /dev/null
-wait "$pid"
-code=$?
-set -e
+wait_end "$pid" 90
 xdotool keyup Escape
-[ "$code" = 0 ] || { echo "FAIL: Escape ended with $code"; cat game.err; exit 1; }
+[ "$end_code" = 0 ] || { echo "FAIL: Escape ended with $end_code"; cat game.err; exit 1; }
 after=$(md5sum < Savedata.dat)
 [ "$before" != "$after" ] || { echo "FAIL: Escape did not save the running game"; exit 1; }
 [ "$(credit)" -ge 497 ] || { echo "FAIL: the restart did not resume the credit"; exit 1; }

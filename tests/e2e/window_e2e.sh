@@ -26,11 +26,8 @@ grep -q "二重起動" "$work/second.err" || { echo "FAIL: no double-start messa
 echo "ok: a second copy is refused"
 
 "$close" "$window"
-set +e
-timeout 20 tail --pid="$first" -f /dev/null
-wait "$first"
-code=$?
-set -e
+wait_end "$first" 20
+code=$end_code
 [ "$code" = 3 ] || { echo "FAIL: first copy exited $code after the close, wanted 3 (pump returned -1)"; cat "$work/first.err"; exit 1; }
 grep -q "^quit" "$work/first.out" || { echo "FAIL: the pump did not report the quit"; exit 1; }
 echo "ok: closing the window ends the pump"
