@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,21 +51,102 @@ bool ConvertCp932ToUtf8(const std::string& in, std::string& out, bool strict)
     return ok;
 }
 
+// Paths stay lossless across the boundary: a byte of a native (UTF-8) name
+// that Shift_JIS cannot write (é, ü, ...) travels as a two-byte character of
+// the user-defined area, lead 0xF9 and a trail from 0x40 (0x7F skipped), and
+// is given back as that byte on the way out.
+constexpr unsigned char kEscapeLead = 0xF9;
+
+unsigned char EscapeTrail(unsigned char byte)
+{
+    const int trail = 0x40 + (byte - 0x80);
+    return static_cast<unsigned char>(trail >= 0x7F ? trail + 1 : trail);
+}
+
+bool IsEscapeTrail(unsigned char trail, unsigned char& byte)
+{
+    if (trail < 0x40 || trail > 0xC0 || trail == 0x7F) return false;
+    byte = static_cast<unsigned char>((trail > 0x7F ? trail - 1 : trail) - 0x40 + 0x80);
+    return true;
+}
+
+// The length of the UTF-8 sequence starting with `lead`, or 1 for a byte
+// that starts none.
+size_t Utf8Length(unsigned char lead)
+{
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+}
+
+// Strict CP932 of one UTF-8 character, or false when it has none.
+bool Utf8CharToCp932(const std::string& character, std::string& out)
+{
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char* src = const_cast<char*>(character.data());
+    size_t srcLeft = character.size();
+    char buffer[8];
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && srcLeft == 0;
+    iconv_close(cd);
+    if (ok) out.assign(buffer, static_cast<size_t>(dst - buffer));
+    return ok;
+}
+
 }  // namespace
+
+std::string NativeToShiftJisPath(const std::string& native)
+{
+    std::string out;
+    for (size_t i = 0; i < native.size();) {
+        const auto c = static_cast<unsigned char>(native[i]);
+        if (c < 0x80) {
+            out.push_back(native[i++]);
+            continue;
+        }
+        const size_t length = std::min(Utf8Length(c), native.size() - i);
+        std::string sjis;
+        if (length > 1 && Utf8CharToCp932(native.substr(i, length), sjis)) {
+            out += sjis;
+        } else {
+            for (size_t k = 0; k < length; ++k) {
+                out.push_back(static_cast<char>(kEscapeLead));
+                out.push_back(static_cast<char>(EscapeTrail(static_cast<unsigned char>(native[i + k]))));
+            }
+        }
+        i += length;
+    }
+    return out;
+}
 
 bool ToNativePath(const char* sjisPath, std::string& nativePath)
 {
-    std::string slashed;
+    nativePath.clear();
+    std::string run;   // Shift_JIS text to convert, up to the next escaped byte
+    auto flush = [&] {
+        std::string utf8;
+        if (!ConvertCp932ToUtf8(run, utf8, true)) return false;
+        nativePath += utf8;
+        run.clear();
+        return true;
+    };
     for (const char* p = sjisPath; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (IsShiftJisLead(c) && p[1] != '\0') {
-            slashed.push_back(*p++);
-            slashed.push_back(*p);
+        unsigned char byte = 0;
+        if (c == kEscapeLead && p[1] != '\0' && IsEscapeTrail(static_cast<unsigned char>(p[1]), byte)) {
+            if (!flush()) return false;
+            nativePath.push_back(static_cast<char>(byte));
+            ++p;
             continue;
         }
-        slashed.push_back(c == '\\' ? '/' : *p);
+        if (IsShiftJisLead(c) && p[1] != '\0') {
+            run.push_back(*p++);
+            run.push_back(*p);
+            continue;
+        }
+        run.push_back(c == '\\' ? '/' : *p);
     }
-    return ConvertCp932ToUtf8(slashed, nativePath, true);
+    return flush();
 }
 
 std::string ShiftJisToUtf8(const char* text)
@@ -217,7 +299,7 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
 {
     char buffer[4096];
     if (!getcwd(buffer, sizeof buffer)) return false;
-    sjisPath = Utf8ToShiftJis(buffer);
+    sjisPath = NativeToShiftJisPath(buffer);
     return true;
 }
 
@@ -234,7 +316,7 @@ bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEn
         const std::string full = native + "/" + entry->d_name;
         struct stat st{};
         if (stat(full.c_str(), &st) != 0) continue;
-        entries.push_back(PlatformDirectoryEntry{Utf8ToShiftJis(entry->d_name), S_ISDIR(st.st_mode) != 0,
+        entries.push_back(PlatformDirectoryEntry{NativeToShiftJisPath(entry->d_name), S_ISDIR(st.st_mode) != 0,
                                                  static_cast<uint64_t>(st.st_size), StatToSeconds(st.st_ctim),
                                                  StatToSeconds(st.st_mtim)});
     }
@@ -248,7 +330,7 @@ bool PlatformStatPath(const char* sjisPath, PlatformDirectoryEntry& entry)
     struct stat st{};
     if (!ToNativePath(sjisPath, native) || stat(native.c_str(), &st) != 0) return false;
     const size_t slash = native.find_last_of('/');
-    entry = PlatformDirectoryEntry{Utf8ToShiftJis(slash == std::string::npos ? native : native.substr(slash + 1)),
+    entry = PlatformDirectoryEntry{NativeToShiftJisPath(slash == std::string::npos ? native : native.substr(slash + 1)),
                                    S_ISDIR(st.st_mode) != 0, static_cast<uint64_t>(st.st_size),
                                    StatToSeconds(st.st_ctim), StatToSeconds(st.st_mtim)};
     return true;

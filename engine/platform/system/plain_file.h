@@ -10,8 +10,12 @@
 #include <vector>
 
 // Shift_JIS path with "\\" or "/" separators -> UTF-8 path with "/".
-// False when the text is not valid Shift_JIS.
+// False when the text is not valid Shift_JIS. Bytes of native names that
+// Shift_JIS cannot write come back from NativeToShiftJisPath's escapes.
 bool ToNativePath(const char* sjisPath, std::string& nativePath);
+// A native (UTF-8) path or name -> Shift_JIS, losslessly: what Shift_JIS
+// cannot write is kept byte by byte as characters of its user-defined area.
+std::string NativeToShiftJisPath(const std::string& native);
 
 // Shift_JIS text -> UTF-8 (for the terminal and the window system); invalid
 // bytes become '?'.

@@ -209,6 +209,15 @@ TEST_F(ArchiveTest, AReadPastTheEndOfAShortenedArchiveFails)
     FileClose(member);
 }
 
+TEST_F(ArchiveTest, ArchivesAreFoundInAFolderNamedOutsideShiftJis)
+{
+    const std::filesystem::path folder = reinterpret_cast<const char*>(u8"jeu caf\u00e9 \u00fc");
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    MakeArchive("data.pack", {Member("x.txt", Text(10))});
+    EXPECT_EQ(ReadThroughTable("data\\x.txt"), Text(10));
+}
+
 TEST_F(ArchiveTest, The513thOpenFileIsRefused)
 {
     MakeArchive("data.pack", {Member("a.bin", Text(4))});

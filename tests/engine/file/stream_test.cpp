@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/core/memory.h"
+#include "engine/platform/system/plain_file.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -119,6 +120,41 @@ TEST_F(StreamTest, FullPathsResolveDotsAgainstTheCurrentFolder)
     std::string deep;
     for (int i = 0; i < 10; ++i) deep += "/" + std::string(200, 'b');
     EXPECT_FALSE(MakeFullPath(out, deep.c_str()));
+}
+
+TEST(PathTest, NativeNamesComeBackWhole)
+{
+    // UTF-8 names on disk, with characters Shift_JIS has and has not, and bytes that are no UTF-8.
+    const char* names[] = {reinterpret_cast<const char*>(u8"caf\u00e9/na\u00efve \u00fc.png"), reinterpret_cast<const char*>(u8"\u30c7\u30fc\u30bf/\u30bd.txt"),
+                           reinterpret_cast<const char*>(u8"\u20ac\U0001F3B0 mixed \u30c7"), "\xff\xfe\x80 raw", "plain/ascii.txt"};
+    for (const char* name : names) {
+        const std::string sjis = NativeToShiftJisPath(name);
+        std::string back;
+        ASSERT_TRUE(ToNativePath(sjis.c_str(), back)) << name;
+        EXPECT_EQ(back, name);
+    }
+    // Characters Shift_JIS has are written in it.
+    EXPECT_EQ(NativeToShiftJisPath(reinterpret_cast<const char*>(u8"\u30c7\u30fc\u30bf")), "データ");
+}
+
+TEST_F(StreamTest, PlainFilesAreFoundInAFolderNamedOutsideShiftJis)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = reinterpret_cast<const char*>(u8"jeu caf\u00e9 \u00fc");
+    fs::create_directories(folder / "data");
+    WriteBytes(folder / "data" / "loose.txt", {1, 2, 3});
+    fs::current_path(folder);
+    const FileHandle file = FileOpen("data\\loose.txt", 0, 1, 0);
+    ASSERT_NE(file, 0u);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(FileRead(bytes, 1, 4, file), 3u);
+    EXPECT_EQ(bytes[2], 3);
+    FileClose(file);
+    char full[1024];
+    ASSERT_TRUE(MakeFullPath(full, "data\\loose.txt"));
+    std::string native;
+    ASSERT_TRUE(ToNativePath(full, native));
+    EXPECT_EQ(native, (fs::current_path() / "data" / "loose.txt").string());
 }
 
 TEST(PathTest, TheLastSeparatorStepsOverTwoByteCharacters)
