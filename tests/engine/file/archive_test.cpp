@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,21 @@ TEST_F(ArchiveTest, ArchivesAreFoundInAFolderNamedOutsideShiftJis)
     std::filesystem::current_path(folder);
     MakeArchive("data.pack", {Member("x.txt", Text(10))});
     EXPECT_EQ(ReadThroughTable("data\\x.txt"), Text(10));
+}
+
+TEST_F(ArchiveTest, SearchesInAnArchiveWhoseNameEndsInATrailByte5C)
+{
+    // "ソ" is 0x83 0x5C: the pattern's folder part is split by character.
+    MakeArchive(reinterpret_cast<const char*>(u8"\u30bd.pack"), {Member("a.txt", Text(3)), Member("b.txt", Text(4)), Member("c.png", Text(5))});
+    FileFindResult result{};
+    std::set<std::string> found;
+    const int64_t search = FileFindFirst("ソ\\*.txt", &result);
+    ASSERT_NE(search, -1);
+    do {
+        found.insert(result.name);
+    } while (FileFindNext(search, &result) == 0);
+    FileFindClose(search);
+    EXPECT_EQ(found, (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST_F(ArchiveTest, The513thOpenFileIsRefused)
