@@ -219,19 +219,19 @@ TEST_F(ArchiveTest, ArchivesAreFoundInAFolderNamedOutsideShiftJis)
     EXPECT_EQ(ReadThroughTable("data\\x.txt"), Text(10));
 }
 
-TEST_F(ArchiveTest, SearchesInAnArchiveWhoseNameEndsInATrailByte5C)
+TEST_F(ArchiveTest, ArchiveSearchesSplitThePatternByCharacter)
 {
-    // "ソ" is 0x83 0x5C: the pattern's folder part is split by character.
-    MakeArchive(reinterpret_cast<const char*>(u8"\u30bd.pack"), {Member("a.txt", Text(3)), Member("b.txt", Text(4)), Member("c.png", Text(5))});
+    // "ソ" is 0x83 0x5C: in the name part of a pattern its trail byte is no separator.
+    MakeArchive("data.pack", {Member("ソa.txt", Text(3)), Member("ソb.txt", Text(4)), Member("c.txt", Text(5))});
     FileFindResult result{};
     std::set<std::string> found;
-    const int64_t search = FileFindFirst("ソ\\*.txt", &result);
+    const int64_t search = FileFindFirst("data\\ソ*.txt", &result);
     ASSERT_NE(search, -1);
     do {
         found.insert(result.name);
     } while (FileFindNext(search, &result) == 0);
     FileFindClose(search);
-    EXPECT_EQ(found, (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(found, (std::set<std::string>{"ソa.txt", "ソb.txt"}));
 }
 
 TEST_F(ArchiveTest, The513thOpenFileIsRefused)
