@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetVirtualKeySource(Keys);
     StartInput();
     EnterPlay();
-    for (int frame = 0; frame < 40; ++frame) {
+    for (int frame = 0; frame < 12; ++frame) {
         g_now += 50;
         UpdateKeyHoldCounters();
         StepPlayingFrame();

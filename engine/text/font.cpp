@@ -47,14 +47,26 @@ struct FontRecord {
     Handle glyphImage, edgeImage;
 };
 
+// Default fonts made for earlier settings (a game switches between a few
+// sizes every frame): switching back picks the one kept instead of making
+// the font and its glyph cache again.
+struct KeptDefaultFont {
+    Handle font = kInvalidHandle;
+    FontSettings settings = kStartSettings;
+    uint32_t lastUse = 0;
+};
+constexpr int kKeptDefaultFonts = 4;
+
 struct FontState {
     FontSettings defaults;
     Handle defaultFont;
     FontSettings defaultMadeWith;
     uint8_t marks[65536];         // characters collected by the pass in progress
+    KeptDefaultFont kept[kKeptDefaultFonts];
+    uint32_t useClock;
 };
 
-FontState g_fonts = {kStartSettings, kInvalidHandle, kStartSettings, {}};
+FontState g_fonts = {kStartSettings, kInvalidHandle, kStartSettings, {}, {}, 0};
 
 HandleTable& Fonts()
 {
@@ -300,6 +312,9 @@ int DeleteFontToHandle(Handle font)
     if (!f) return -1;
     ReleaseFont(*f);
     if (font == g_fonts.defaultFont) g_fonts.defaultFont = kInvalidHandle;
+    for (KeptDefaultFont& k : g_fonts.kept) {
+        if (k.font == font) k.font = kInvalidHandle;
+    }
     return ReleaseHandleSlot(Fonts(), font);
 }
 
@@ -315,6 +330,7 @@ void DeleteAllFonts()
 {
     DeleteAllHandles(Fonts(), DeleteFontHandle);
     g_fonts.defaultFont = kInvalidHandle;
+    for (KeptDefaultFont& k : g_fonts.kept) k = KeptDefaultFont{};
 }
 
 void ResetFontSettings()
@@ -351,12 +367,28 @@ int SetDefaultFontSize(int size)
 int EnsureDefaultFont()
 {
     if (Resolve(g_fonts.defaultFont) && g_fonts.defaultMadeWith == g_fonts.defaults) return 0;
-    if (g_fonts.defaultFont != kInvalidHandle) DeleteFontToHandle(g_fonts.defaultFont);
     const FontSettings& s = g_fonts.defaults;
-    g_fonts.defaultFont = CreateFontToHandle(s.faceName[0] ? s.faceName : nullptr, s.size, s.thickness, s.fontType, s.charSetIndex,
-                                             s.edgeSize, s.italic);
-    if (g_fonts.defaultFont == kInvalidHandle) return -1;
-    SetFontSpaceToHandle(s.charSpacing, g_fonts.defaultFont);
+    KeptDefaultFont* entry = nullptr;   // the one kept for these settings, else a free or the least recently used
+    for (KeptDefaultFont& k : g_fonts.kept) {
+        if (k.font != kInvalidHandle && k.settings == s) {
+            entry = &k;
+            break;
+        }
+        if (!entry || (entry->font != kInvalidHandle && (k.font == kInvalidHandle || k.lastUse < entry->lastUse))) entry = &k;
+    }
+    if (entry->font == kInvalidHandle || !(entry->settings == s)) {
+        if (entry->font != kInvalidHandle) DeleteFontToHandle(entry->font);
+        entry->font = CreateFontToHandle(s.faceName[0] ? s.faceName : nullptr, s.size, s.thickness, s.fontType, s.charSetIndex,
+                                         s.edgeSize, s.italic);
+        if (entry->font == kInvalidHandle) {
+            g_fonts.defaultFont = kInvalidHandle;
+            return -1;
+        }
+        SetFontSpaceToHandle(s.charSpacing, entry->font);
+        entry->settings = s;
+    }
+    entry->lastUse = ++g_fonts.useClock;
+    g_fonts.defaultFont = entry->font;
     g_fonts.defaultMadeWith = s;
     return 0;
 }

@@ -124,8 +124,18 @@ TEST_F(TextTest, DefaultFontFollowsItsSettings)
     EXPECT_GE(view.cellSize, 16);
     EXPECT_EQ(view.capacity, std::min(2024, (512 / view.cellSize) * (512 / view.cellSize)));
     EXPECT_EQ(SetDefaultFontSize(25), 0);
-    EXPECT_NE(GetDefaultFont(), first);
-    EXPECT_FALSE(GetFontView(first, view));   // the old default font is gone
+    const Handle second = GetDefaultFont();
+    EXPECT_NE(second, first);
+    // Fonts made for earlier sizes are kept: a game switching sizes each frame
+    // picks them again. Four are kept; a fifth size replaces the least recently used.
+    EXPECT_EQ(SetDefaultFontSize(16), 0);
+    EXPECT_EQ(GetDefaultFont(), first);
+    for (const int size : {30, 35}) EXPECT_EQ(SetDefaultFontSize(size), 0);
+    EXPECT_EQ(SetDefaultFontSize(25), 0);
+    EXPECT_EQ(GetDefaultFont(), second);
+    EXPECT_EQ(SetDefaultFontSize(50), 0);   // 16 was used longest ago
+    EXPECT_FALSE(GetFontView(first, view));
+    EXPECT_TRUE(GetFontView(second, view));
     SetDefaultFontSize(-1);
 }
 
