@@ -146,6 +146,7 @@ start_with_mix() {
 # second that ends SKIP seconds before the end of what is written so far.
 music_in_mix() {
   local bytes from pitch
+  [ -s "$1" ] || { echo 0; return; }   # nothing mixed yet
   bytes=$(stat -c %s "$1")
   from=$(awk -v b="$bytes" -v s="$2" 'BEGIN { t = b / 176400 - s - 1; print (t < 0 ? 0 : t) }')
   pitch=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n remix 1 trim "$from" 1 stat 2>&1 | awk '/^Rough/ { print $3 }')

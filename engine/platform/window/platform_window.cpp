@@ -220,7 +220,15 @@ bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int
 
 void PlatformDestroyWindow()
 {
-    if (g_platform.window) SDL_DestroyWindow(g_platform.window);
+    if (!g_platform.window) return;
+    // A window closed by its user goes before the graphics device: drawing the
+    // driver still has queued for it is finished first, or the driver loses
+    // the memory of that unfinished work.
+    if (SDL_GL_GetCurrentWindow() == g_platform.window) {
+        using FinishFunction = void (*)();
+        if (auto finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"))) finish();
+    }
+    SDL_DestroyWindow(g_platform.window);
     g_platform.window = nullptr;
 }
 
