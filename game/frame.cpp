@@ -18,6 +18,13 @@ const char* StartupMusic()
     return kMusicNormal;
 }
 
+FramePace PaceFrame(int32_t periodStart, int32_t now)
+{
+    const int32_t elapsed = static_cast<int32_t>((static_cast<uint32_t>(now) - static_cast<uint32_t>(periodStart)) & 0x7FFFFFFFu);
+    if (elapsed > kFrameMilliseconds) return FramePace{0, now};
+    return FramePace{kFrameMilliseconds - elapsed, (periodStart + kFrameMilliseconds) & 0x7FFFFFFF};
+}
+
 void EnterPlay()
 {
     ApplyStartupDefaults();

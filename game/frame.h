@@ -6,7 +6,19 @@
 //   EndPlayingFrame.
 #pragma once
 
+#include <cstdint>
+
 constexpr int kFrameMilliseconds = 50;   // the frame loop's period, and the simulator's frame on its clock
+
+// The frame loop's fixed schedule: each frame's period begins 50 ms after the
+// last one's, so the present and the message pump fit inside the period; a
+// frame that ran past its period's end starts the schedule again from now
+// (no racing to catch up). Times on the 31-bit millisecond clock.
+struct FramePace {
+    int32_t wait;              // milliseconds to the end of the period (0 when late)
+    int32_t nextPeriodStart;
+};
+FramePace PaceFrame(int32_t periodStart, int32_t now);
 
 void EnterPlay();             // after the assets: start-up defaults, effect volume, music, playing
 const char* StartupMusic();   // the piece the saved state resumes with

@@ -3,9 +3,10 @@
 // One pass: pump, clear, key counters, the Escape and F12 tests; the single
 // loading pass shows its notice, loads and starts the music; every playing
 // pass steps the table, the roulette ball, the slot and the payout and draws
-// the scene; then the frame-rate figure, the test keys, a wait until 50 ms
-// have passed since the pass began, and the present. The game counts frames,
-// not time: a slow machine slows the game rather than skipping steps.
+// the scene; then the frame-rate figure, the test keys, a wait for the end of
+// the pass's 50 ms period on a fixed schedule (the present and the pump fit
+// inside it), and the present. The game counts frames, not time: a slow
+// machine slows the game rather than skipping steps.
 #include "game/main_loop.h"
 
 #include <cstdio>
@@ -53,31 +54,37 @@ void ApplyStartupOptions()
     }
 }
 
-// Waits until at least 50 ms have passed since frameStart: sleeps to about a
-// millisecond before the end, then reads the clock for the rest. The frame's
-// draws are handed to the driver first, so that the present finds them done.
-void WaitForFrameEnd(int32_t frameStart)
+// Waits for the end of the frame's period on the fixed 50 ms schedule and
+// gives the next period's start: sleeps to about a millisecond before the
+// end, then reads the clock for the rest. The frame's draws are handed to the
+// driver first, so that the present finds them done.
+int32_t WaitForFrameEnd(int32_t periodStart)
 {
     SubmitDrawing();   // the driver draws the frame while this waits
-    const int32_t left = kFrameMilliseconds - ElapsedMilliseconds(frameStart);
-    if (left > 1) SystemSleepMicroseconds(static_cast<int64_t>(left - 1) * 1000);
-    while (ElapsedMilliseconds(frameStart) < kFrameMilliseconds) {
+    const int32_t now = GetNowMilliseconds();
+    const FramePace pace = PaceFrame(periodStart, now);
+    if (pace.wait > 1) SystemSleepMicroseconds(static_cast<int64_t>(pace.wait - 1) * 1000);
+    while (ElapsedMilliseconds(now) < pace.wait) {
     }
+    return pace.nextPeriodStart;
 }
 
 // The frame-rate figure: 1000 divided by the length of the one frame that
-// follows each 60-frame boundary; 1000.0 until the first sample.
+// follows each 60-frame boundary; 1000.0 until the first sample. A frame's
+// length is measured between the starts of its period and the next on the
+// schedule, which is when frames are shown, not at some point of the work
+// inside them.
 struct FrameRateSample {
     int frames = 1;
     int32_t sample = 1;
 
-    double Figure()
+    double Figure(int32_t periodStart)
     {
-        if (frames == 0) sample = GetNowMilliseconds() - sample;
+        if (frames == 0) sample = (periodStart - sample) & 0x7FFFFFFF;
         const double figure = 1000.0 / (sample != 0 ? sample : 1);
         frames += 1;
         if (frames == 60) {
-            sample = GetNowMilliseconds();
+            sample = periodStart;
             frames = 0;
         }
         return figure;
@@ -179,6 +186,7 @@ int RunGame(const RunOptions& options)
         if (!demo) SaveGameState();   // a demonstration never touches the player's save
     };
     FrameRateSample frameRate;
+    int32_t periodStart = GetNowMilliseconds();
     while (PumpMessages() == 0 && ClearScreen() == 0 && UpdateKeyHoldCounters() == 0 &&
            gameWork.keyHoldCounters[kKeyEscape] == 0) {
         if (IsKeyPressed(kKeyF12)) {
@@ -186,7 +194,6 @@ int RunGame(const RunOptions& options)
             ShutdownEngine();
             return 0;
         }
-        const int32_t frameStart = GetNowMilliseconds();
         if (gameWork.gamePhase == 1) {
             StepPlayingFrame();
             DrawScene();
@@ -199,7 +206,7 @@ int RunGame(const RunOptions& options)
             EnterPlay();
             demoStart = GetNowMilliseconds();
         }
-        DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure());
+        DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure(periodStart));
         DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
         EndPlayingFrame();
         if (demo && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000) {
@@ -208,7 +215,7 @@ int RunGame(const RunOptions& options)
             ShutdownEngine();
             return 0;
         }
-        WaitForFrameEnd(frameStart);
+        periodStart = WaitForFrameEnd(periodStart);
         if (!options.screenshotFile.empty()) shown.Keep();
         PresentFrame();
     }

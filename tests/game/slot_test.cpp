@@ -461,3 +461,4 @@ TEST_F(SlotTest, TestKeysActOnlyWhileTIsHeld)
 }
 
 }  // namespace
+
