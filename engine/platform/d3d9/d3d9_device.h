@@ -23,6 +23,7 @@
 class D3D9Device;
 class D3D9Texture;
 struct D3D9GlState;
+namespace d3d9gl { struct ProgramKey; }
 
 // A 2D image the device can draw into, copy from or lock: the back buffer, a
 // render target, a depth surface, an offscreen plain surface, or one level of
@@ -161,10 +162,20 @@ private:
     friend class D3D9Texture;
     D3D9Device() = default;
     bool Initialize(const D3DPresentParameters& parameters);
+    D3D9Surface* NewSurface(uint32_t width, uint32_t height, D3DFormat format);
     D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
     void BindDrawFramebuffer();
+    // The fixed-function program and its state (d3d9_program.cpp).
+    d3d9gl::ProgramKey DescribeProgram(uint32_t fvf) const;
     bool SelectProgram(uint32_t fvf);
-    void ApplyPipelineState(uint32_t fvf);
+    void ApplyPipelineState();
+    void ApplyFixedState();
+    void UploadViewport();
+    void UploadTransforms();
+    void UploadConstants();
+    void UploadMaterial();
+    void UploadLights();
+    void BindTexture0();
     bool PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount);
     void ForgetSurface(D3D9Surface* surface);
     void ForgetTexture(D3D9Texture* texture);

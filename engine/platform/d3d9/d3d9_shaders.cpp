@@ -25,22 +25,22 @@ layout(location = 3) in vec4 a_specular;
 layout(location = 4) in vec2 a_tex0;
 layout(location = 5) in vec2 a_tex1;
 
-const bool u_pretransformed = K_PRETRANSFORMED;
+const bool kPretransformed = K_PRETRANSFORMED;
 uniform vec4 u_viewport;          // x, y, width, height of the current viewport
 uniform vec2 u_depthRange;        // viewport minZ, maxZ
 uniform mat4 u_world;
 uniform mat4 u_view;
 uniform mat4 u_projection;
-const bool u_hasNormal = K_HAS_NORMAL;
-const bool u_hasDiffuse = K_HAS_DIFFUSE;
-const bool u_hasSpecular = K_HAS_SPECULAR;
-const bool u_lighting = K_LIGHTING;
-const bool u_specularEnable = K_SPECULAR_ENABLE;
+const bool kHasNormal = K_HAS_NORMAL;
+const bool kHasDiffuse = K_HAS_DIFFUSE;
+const bool kHasSpecular = K_HAS_SPECULAR;
+const bool kLighting = K_LIGHTING;
+const bool kSpecularEnable = K_SPECULAR_ENABLE;
 uniform vec4 u_globalAmbient;
-const int u_diffuseSource = K_DIFFUSE_SOURCE;   // 0 material, 1 vertex diffuse, 2 vertex specular
-const int u_specularSource = K_SPECULAR_SOURCE;
-const int u_ambientSource = K_AMBIENT_SOURCE;
-const int u_emissiveSource = K_EMISSIVE_SOURCE;
+const int kDiffuseSource = K_DIFFUSE_SOURCE;   // 0 material, 1 vertex diffuse, 2 vertex specular
+const int kSpecularSource = K_SPECULAR_SOURCE;
+const int kAmbientSource = K_AMBIENT_SOURCE;
+const int kEmissiveSource = K_EMISSIVE_SOURCE;
 uniform vec4 u_materialDiffuse;
 uniform vec4 u_materialAmbient;
 uniform vec4 u_materialSpecular;
@@ -48,8 +48,8 @@ uniform vec4 u_materialEmissive;
 uniform float u_materialPower;
 
 const int kMaxLights = 8;
-const int u_lightCount = K_LIGHT_COUNT;
-const int u_lightType[kMaxLights] = int[kMaxLights](K_LIGHT_TYPES);   // 1 point, 2 spot, 3 directional
+const int kLightCount = K_LIGHT_COUNT;
+const int kLightType[kMaxLights] = int[kMaxLights](K_LIGHT_TYPES);   // 1 point, 2 spot, 3 directional
 uniform vec4 u_lightDiffuse[kMaxLights];
 uniform vec4 u_lightSpecular[kMaxLights];
 uniform vec4 u_lightAmbient[kMaxLights];
@@ -58,7 +58,7 @@ uniform vec3 u_lightDirection[kMaxLights];    // camera space, normalized
 uniform vec4 u_lightAttenuation[kMaxLights];  // range, a0, a1, a2
 uniform vec3 u_lightSpot[kMaxLights];         // cos(theta/2), cos(phi/2), falloff
 
-const bool u_fogEnable = K_FOG;
+const bool kFogEnable = K_FOG;
 uniform vec2 u_fogRange;                      // start, end
 
 out vec4 v_diffuse;
@@ -76,13 +76,13 @@ vec4 Source(int source, vec4 material, vec4 diffuse, vec4 specular)
 
 void main()
 {
-    vec4 diffuse = u_hasDiffuse ? a_diffuse : vec4(1.0);
-    vec4 specular = u_hasSpecular ? a_specular : vec4(0.0);
+    vec4 diffuse = kHasDiffuse ? a_diffuse : vec4(1.0);
+    vec4 specular = kHasSpecular ? a_specular : vec4(0.0);
     v_tex0 = a_tex0;
     v_tex1 = a_tex1;
     v_fog = 1.0;
 
-    if (u_pretransformed) {
+    if (kPretransformed) {
         float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
         vec2 window = a_position.xy + vec2(0.5);
         vec2 ndc = (window - u_viewport.xy) * 2.0 / u_viewport.zw - vec2(1.0);
@@ -90,7 +90,7 @@ void main()
         gl_Position = vec4(ndc * w, depth * w, w);
         v_diffuse = diffuse;
         v_specular = specular;
-        if (u_fogEnable) v_fog = specular.a;
+        if (kFogEnable) v_fog = specular.a;
         return;
     }
 
@@ -99,35 +99,35 @@ void main()
     vec4 clip = u_projection * cameraPosition;
     gl_Position = vec4(clip.x, -clip.y, clip.z, clip.w);   // the first row of a surface is its top
 
-    if (u_fogEnable) {
+    if (kFogEnable) {
         float distance = cameraPosition.z;
         v_fog = clamp((u_fogRange.y - distance) / max(u_fogRange.y - u_fogRange.x, 1e-6), 0.0, 1.0);
     }
 
-    if (!u_lighting) {
+    if (!kLighting) {
         v_diffuse = diffuse;
         v_specular = specular;
         return;
     }
 
-    vec4 materialDiffuse = Source(u_diffuseSource, u_materialDiffuse, diffuse, specular);
-    vec4 materialSpecular = Source(u_specularSource, u_materialSpecular, diffuse, specular);
-    vec4 materialAmbient = Source(u_ambientSource, u_materialAmbient, diffuse, specular);
-    vec4 materialEmissive = Source(u_emissiveSource, u_materialEmissive, diffuse, specular);
+    vec4 materialDiffuse = Source(kDiffuseSource, u_materialDiffuse, diffuse, specular);
+    vec4 materialSpecular = Source(kSpecularSource, u_materialSpecular, diffuse, specular);
+    vec4 materialAmbient = Source(kAmbientSource, u_materialAmbient, diffuse, specular);
+    vec4 materialEmissive = Source(kEmissiveSource, u_materialEmissive, diffuse, specular);
 
     vec3 position = cameraPosition.xyz;
     vec3 normal = vec3(0.0);
-    if (u_hasNormal) normal = normalize((u_view * (u_world * vec4(a_normal, 0.0))).xyz);
+    if (kHasNormal) normal = normalize((u_view * (u_world * vec4(a_normal, 0.0))).xyz);
     vec3 toViewer = normalize(-position);
 
     vec3 ambientSum = vec3(0.0);
     vec3 diffuseSum = vec3(0.0);
     vec3 specularSum = vec3(0.0);
-    for (int i = 0; i < u_lightCount; ++i) {
+    for (int i = 0; i < kLightCount; ++i) {
         vec3 toLight;
         float attenuation = 1.0;
         float spot = 1.0;
-        if (u_lightType[i] == 3) {
+        if (kLightType[i] == 3) {
             toLight = -u_lightDirection[i];
         } else {
             vec3 offset = u_lightPosition[i] - position;
@@ -137,7 +137,7 @@ void main()
             float denominator = u_lightAttenuation[i].y + u_lightAttenuation[i].z * distance
                               + u_lightAttenuation[i].w * distance * distance;
             attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;
-            if (u_lightType[i] == 2) {
+            if (kLightType[i] == 2) {
                 float rho = dot(-toLight, u_lightDirection[i]);
                 float cosTheta = u_lightSpot[i].x;
                 float cosPhi = u_lightSpot[i].y;
@@ -151,7 +151,7 @@ void main()
         float lambert = dot(normal, toLight);
         if (lambert > 0.0) {
             diffuseSum += u_lightDiffuse[i].rgb * lambert * factor;
-            if (u_specularEnable) {
+            if (kSpecularEnable) {
                 vec3 halfway = normalize(toLight + toViewer);
                 float highlight = max(dot(normal, halfway), 0.0);
                 specularSum += u_lightSpecular[i].rgb * pow(highlight, u_materialPower) * factor;
@@ -173,19 +173,19 @@ in vec2 v_tex1;
 in float v_fog;
 
 uniform sampler2D u_texture0;
-const bool u_hasTexture0 = K_HAS_TEXTURE0;
-const int u_colorOp = K_COLOR_OP;       // 1 disable, 2 select arg 1, 3 select arg 2, 4 modulate, 5 modulate 2x
-const int u_colorArg1 = K_COLOR_ARG1;   // 0 diffuse, 1 current, 2 texture, 3 texture factor, 4 specular
-const int u_colorArg2 = K_COLOR_ARG2;
-const int u_alphaOp = K_ALPHA_OP;
-const int u_alphaArg1 = K_ALPHA_ARG1;
-const int u_alphaArg2 = K_ALPHA_ARG2;
+const bool kHasTexture0 = K_HAS_TEXTURE0;
+const int kColorOp = K_COLOR_OP;       // 1 disable, 2 select arg 1, 3 select arg 2, 4 modulate, 5 modulate 2x
+const int kColorArg1 = K_COLOR_ARG1;   // 0 diffuse, 1 current, 2 texture, 3 texture factor, 4 specular
+const int kColorArg2 = K_COLOR_ARG2;
+const int kAlphaOp = K_ALPHA_OP;
+const int kAlphaArg1 = K_ALPHA_ARG1;
+const int kAlphaArg2 = K_ALPHA_ARG2;
 uniform vec4 u_textureFactor;
-const bool u_alphaTest = K_ALPHA_TEST;
-const int u_alphaFunc = K_ALPHA_FUNC;   // a D3DCMPFUNC
+const bool kAlphaTest = K_ALPHA_TEST;
+const int kAlphaFunc = K_ALPHA_FUNC;   // a D3DCMPFUNC
 uniform float u_alphaRef;
-const bool u_specularAdd = K_SPECULAR_ADD;
-const bool u_fogEnable = K_FOG;
+const bool kSpecularAdd = K_SPECULAR_ADD;
+const bool kFogEnable = K_FOG;
 uniform vec4 u_fogColor;
 
 out vec4 fragColor;
@@ -212,28 +212,28 @@ bool Passes(float alpha)
     // Direct3D compares the 8-bit alpha with the 8-bit reference.
     float a = floor(alpha * 255.0 + 0.5);
     float r = u_alphaRef;
-    if (u_alphaFunc == 1) return false;
-    if (u_alphaFunc == 2) return a < r;
-    if (u_alphaFunc == 3) return a == r;
-    if (u_alphaFunc == 4) return a <= r;
-    if (u_alphaFunc == 5) return a > r;
-    if (u_alphaFunc == 6) return a != r;
-    if (u_alphaFunc == 7) return a >= r;
+    if (kAlphaFunc == 1) return false;
+    if (kAlphaFunc == 2) return a < r;
+    if (kAlphaFunc == 3) return a == r;
+    if (kAlphaFunc == 4) return a <= r;
+    if (kAlphaFunc == 5) return a > r;
+    if (kAlphaFunc == 6) return a != r;
+    if (kAlphaFunc == 7) return a >= r;
     return true;
 }
 
 void main()
 {
     // With no texture set, the fixed-function stage reads opaque white.
-    vec4 texel = u_hasTexture0 ? texture(u_texture0, v_tex0) : vec4(1.0);
+    vec4 texel = kHasTexture0 ? texture(u_texture0, v_tex0) : vec4(1.0);
     vec4 color = v_diffuse;
-    if (u_colorOp != 1) {
-        color.rgb = Combine(u_colorOp, Argument(u_colorArg1, texel), Argument(u_colorArg2, texel)).rgb;
-        color.a = Combine(u_alphaOp, Argument(u_alphaArg1, texel), Argument(u_alphaArg2, texel)).a;
+    if (kColorOp != 1) {
+        color.rgb = Combine(kColorOp, Argument(kColorArg1, texel), Argument(kColorArg2, texel)).rgb;
+        color.a = Combine(kAlphaOp, Argument(kAlphaArg1, texel), Argument(kAlphaArg2, texel)).a;
     }
-    if (u_alphaTest && !Passes(color.a)) discard;
-    if (u_specularAdd) color.rgb = min(color.rgb + v_specular.rgb, vec3(1.0));
-    if (u_fogEnable) color.rgb = mix(u_fogColor.rgb, color.rgb, v_fog);
+    if (kAlphaTest && !Passes(color.a)) discard;
+    if (kSpecularAdd) color.rgb = min(color.rgb + v_specular.rgb, vec3(1.0));
+    if (kFogEnable) color.rgb = mix(u_fogColor.rgb, color.rgb, v_fog);
     fragColor = color;
 }
 )";

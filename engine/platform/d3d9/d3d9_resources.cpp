@@ -1,0 +1,405 @@
+// d3d9_resources.cpp - surfaces, textures, the adapter object, and the
+// device's calls that make and forget them.
+//
+// Every colour surface is an RGBA8 texture whose first row is the surface's
+// top row; lockable surfaces and managed texture levels also keep their
+// bytes in the Direct3D format and upload them (converted) on unlock, only
+// the rows the lock covered. DXT levels are uploaded as S3TC. Depth surfaces
+// are depth textures, which may be larger than the render target, as
+// Direct3D allows.
+#include "engine/platform/d3d9/d3d9_device.h"
+#include "engine/platform/d3d9/d3d9_internal.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace d3d9gl;
+
+// ---- Surface ---------------------------------------------------------------
+
+D3D9Surface::~D3D9Surface()
+{
+    if (owner_) return;   // texture levels share the texture's storage
+    if (glTexture_) glDeleteTextures(1, &glTexture_);
+}
+
+D3DResult D3D9Surface::LockRect(D3DLockedRect& locked, const D3DRect* rect, uint32_t)
+{
+    if (device_) device_->FlushBatch();
+    if (owner_) return owner_->LockRect(level_, locked, rect, 0);
+    if (locked_ || memory_.empty()) return kD3DErrInvalidCall;
+    const uint32_t pitch = RowPitch(format_, width_);
+    size_t offset = 0;
+    if (rect) {
+        if (!RectInside(*rect, width_, height_)) return kD3DErrInvalidCall;
+        offset = LockOffset(format_, pitch, *rect);
+    }
+    locked.pitch = static_cast<int32_t>(pitch);
+    locked.bits = memory_.data() + offset;
+    locked_ = true;
+    return kD3DOk;
+}
+
+D3DResult D3D9Surface::UnlockRect()
+{
+    if (owner_) return owner_->UnlockRect(level_);
+    if (!locked_) return kD3DErrInvalidCall;
+    locked_ = false;
+    if (glTexture_ && device_ && device_->gl_->MakeCurrent()) {
+        UploadPixels(glTexture_, 0, format_, 0, 0, width_, height_, memory_.data(), RowPitch(format_, width_));
+    }
+    return kD3DOk;
+}
+
+void D3D9Surface::Release()
+{
+    if (owner_) return;
+    if (device_) device_->ForgetSurface(this);
+    delete this;
+}
+
+// ---- Texture ---------------------------------------------------------------
+
+D3D9Texture::~D3D9Texture()
+{
+    if (glTexture_) glDeleteTextures(1, &glTexture_);
+}
+
+D3DResult D3D9Texture::LockRect(uint32_t level, D3DLockedRect& locked, const D3DRect* rect, uint32_t)
+{
+    if (device_) device_->FlushBatch();   // held draws sample the texture as it is now
+    if (level >= levels_.size() || renderTarget_) return kD3DErrInvalidCall;
+    D3D9Surface& surface = *levels_[level];
+    if (surface.locked_) return kD3DErrInvalidCall;
+    const uint32_t pitch = RowPitch(format_, surface.width_);
+    size_t offset = 0;
+    if (rect) {
+        if (!RectInside(*rect, surface.width_, surface.height_)) return kD3DErrInvalidCall;
+        offset = LockOffset(format_, pitch, *rect);
+    }
+    locked.pitch = static_cast<int32_t>(pitch);
+    locked.bits = surface.memory_.data() + offset;
+    surface.locked_ = true;
+    // The rows the lock covers are sent again at the unlock (whole blocks of 4 for DXT).
+    surface.dirtyTop_ = rect ? static_cast<uint32_t>(rect->top) : 0;
+    surface.dirtyBottom_ = rect ? static_cast<uint32_t>(rect->bottom) : surface.height_;
+    return kD3DOk;
+}
+
+D3DResult D3D9Texture::UnlockRect(uint32_t level)
+{
+    if (level >= levels_.size() || !levels_[level]->locked_) return kD3DErrInvalidCall;
+    levels_[level]->locked_ = false;
+    UploadLevel(level);
+    return kD3DOk;
+}
+
+void D3D9Texture::UploadLevel(uint32_t level)
+{
+    if (!device_ || !device_->gl_->MakeCurrent()) return;
+    D3D9Surface& surface = *levels_[level];
+    if (D3DFormatIsCompressed(format_)) {
+        glBindTexture(GL_TEXTURE_2D, glTexture_);
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(surface.width_),
+                                  static_cast<GLsizei>(surface.height_), CompressedFormat(format_),
+                                  static_cast<GLsizei>(surface.memory_.size()), surface.memory_.data());
+        return;
+    }
+    const uint32_t pitch = RowPitch(format_, surface.width_);
+    const uint32_t top = std::min(surface.dirtyTop_, surface.height_);
+    const uint32_t bottom = std::clamp(surface.dirtyBottom_, top, surface.height_);
+    if (top == bottom) return;
+    UploadPixels(glTexture_, level, format_, 0, static_cast<int>(top), surface.width_, bottom - top,
+                 surface.memory_.data() + static_cast<size_t>(top) * pitch, pitch);
+    surface.dirtyTop_ = 0;
+    surface.dirtyBottom_ = surface.height_;
+}
+
+D3D9Surface* D3D9Texture::GetSurfaceLevel(uint32_t level)
+{
+    return level < levels_.size() ? levels_[level].get() : nullptr;
+}
+
+void D3D9Texture::Release()
+{
+    if (device_) device_->ForgetTexture(this);
+    delete this;
+}
+
+// ---- Adapter object --------------------------------------------------------
+
+D3D9Object* D3D9Object::Create()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+    return new D3D9Object();
+}
+
+D3D9Object::~D3D9Object() = default;
+
+void D3D9Object::Release()
+{
+    delete this;
+}
+
+namespace {
+
+D3DFormat DesktopFormat()
+{
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && SDL_BYTESPERPIXEL(mode.format) == 2) {
+        return SDL_PIXELTYPE(mode.format) == SDL_PIXELTYPE_PACKED16 && SDL_BITSPERPIXEL(mode.format) == 15
+                   ? kFmtX1R5G5B5
+                   : kFmtR5G6B5;
+    }
+    return kFmtX8R8G8B8;
+}
+
+}  // namespace
+
+D3DResult D3D9Object::GetAdapterDisplayMode(uint32_t adapter, D3DDisplayMode& mode)
+{
+    if (adapter != 0) return kD3DErrInvalidCall;
+    SDL_DisplayMode sdl{};
+    mode = D3DDisplayMode{};
+    mode.format = DesktopFormat();
+    if (SDL_GetDesktopDisplayMode(0, &sdl) == 0) {
+        mode.width = static_cast<uint32_t>(sdl.w);
+        mode.height = static_cast<uint32_t>(sdl.h);
+        mode.refreshRate = static_cast<uint32_t>(sdl.refresh_rate);
+    }
+    return kD3DOk;
+}
+
+uint32_t D3D9Object::GetAdapterModeCount(uint32_t adapter, D3DFormat format)
+{
+    if (adapter != 0) return 0;
+    const int count = SDL_GetNumDisplayModes(0);
+    uint32_t matching = 0;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        const bool sixteen = SDL_BYTESPERPIXEL(mode.format) == 2;
+        if ((format == kFmtX8R8G8B8 && !sixteen) || ((format == kFmtR5G6B5 || format == kFmtX1R5G5B5) && sixteen)) {
+            ++matching;
+        }
+    }
+    return matching;
+}
+
+D3DResult D3D9Object::CheckDeviceFormat(uint32_t adapter, D3DFormat, uint32_t usage, D3DResourceType type,
+                                        D3DFormat format)
+{
+    if (adapter != 0) return kD3DErrInvalidCall;
+    if (usage & kUsageDepthStencil) return IsDepthFormat(format) ? kD3DOk : kD3DErrNotAvailable;
+    if (usage & kUsageRenderTarget) {
+        const bool drawable = format == kFmtX8R8G8B8 || format == kFmtA8R8G8B8 || format == kFmtR5G6B5 ||
+                              format == kFmtX1R5G5B5 || format == kFmtA1R5G5B5 || format == kFmtA4R4G4B4;
+        return drawable ? kD3DOk : kD3DErrNotAvailable;
+    }
+    if (type == kRtypeTexture || type == kRtypeSurface) {
+        return IsColourFormat(format) || D3DFormatIsCompressed(format) ? kD3DOk : kD3DErrNotAvailable;
+    }
+    return kD3DErrNotAvailable;
+}
+
+D3DResult D3D9Object::CheckDepthStencilMatch(uint32_t adapter, D3DFormat, D3DFormat, D3DFormat depthFormat)
+{
+    return adapter == 0 && IsDepthFormat(depthFormat) ? kD3DOk : kD3DErrNotAvailable;
+}
+
+D3DResult D3D9Object::CheckDeviceMultiSampleType(uint32_t adapter, D3DFormat, bool, uint32_t type,
+                                                 uint32_t* qualityLevels)
+{
+    // Multisampled surfaces are not offered: only type 0 (none) is accepted.
+    if (qualityLevels) *qualityLevels = 1;
+    return adapter == 0 && type == 0 ? kD3DOk : kD3DErrNotAvailable;
+}
+
+D3DResult D3D9Object::GetDeviceCaps(uint32_t adapter, D3DCaps& caps)
+{
+    if (adapter != 0) return kD3DErrInvalidCall;
+    caps = FixedFunctionCaps();
+    return kD3DOk;
+}
+
+D3DResult D3D9Object::GetAdapterIdentifier(uint32_t adapter, D3DAdapterIdentifier& identifier)
+{
+    if (adapter != 0) return kD3DErrInvalidCall;
+    identifier = D3DAdapterIdentifier{};
+    std::snprintf(identifier.driver, sizeof identifier.driver, "OpenGL");
+    const char* renderer = reinterpret_cast<const char*>(SDL_GL_GetCurrentContext() ? glGetString(GL_RENDERER) : nullptr);
+    std::snprintf(identifier.description, sizeof identifier.description, "%s", renderer ? renderer : "OpenGL 3.3");
+    return kD3DOk;
+}
+
+D3DResult D3D9Object::CreateDevice(uint32_t adapter, void* window, uint32_t, D3DPresentParameters& parameters,
+                                   D3D9Device** device)
+{
+    *device = nullptr;
+    if (adapter != 0 || !window) return kD3DErrInvalidCall;
+    if (parameters.backBufferWidth == 0 || parameters.backBufferHeight == 0) return kD3DErrInvalidCall;
+    if (parameters.backBufferFormat != kFmtX8R8G8B8 && parameters.backBufferFormat != kFmtR5G6B5 &&
+        parameters.backBufferFormat != kFmtX1R5G5B5) {
+        return kD3DErrNotAvailable;
+    }
+    auto* created = new D3D9Device();
+    created->window_ = window;
+    if (!created->Initialize(parameters)) {
+        delete created;
+        return kD3DErrNotAvailable;
+    }
+    *device = created;
+    return kD3DOk;
+}
+
+// ---- The device's resources ------------------------------------------------
+
+void D3D9Device::ForgetSurface(D3D9Surface* surface)
+{
+    FlushBatch();
+    if (renderTarget_ == surface) renderTarget_ = backBuffer_.get();
+    if (depthSurface_ == surface) depthSurface_ = nullptr;
+    gl_->dirty |= kDirtyFramebuffer;
+    gl_->MakeCurrent();
+}
+
+void D3D9Device::ForgetTexture(D3D9Texture* texture)
+{
+    FlushBatch();
+    for (D3D9Texture*& bound : textures_) {
+        if (bound == texture) bound = nullptr;
+    }
+    if (renderTarget_ && renderTarget_->owner_ == texture) renderTarget_ = backBuffer_.get();
+    gl_->dirty |= kDirtyTexture | kDirtyFramebuffer;
+    gl_->MakeCurrent();
+}
+
+D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                    D3DFormat format, D3DPool pool, D3D9Texture** texture)
+{
+    *texture = nullptr;
+    if (width == 0 || height == 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) {
+        return kD3DErrInvalidCall;
+    }
+    const bool renderTarget = (usage & kUsageRenderTarget) != 0;
+    if (!IsColourFormat(format) && !D3DFormatIsCompressed(format)) return kD3DErrInvalidCall;
+    if (renderTarget && (pool != kPoolDefault || D3DFormatIsCompressed(format))) return kD3DErrInvalidCall;
+    if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    uint32_t maxLevels = 1;
+    for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++maxLevels;
+    if (levels == 0 || levels > maxLevels) levels = maxLevels;
+    if (renderTarget) levels = 1;
+
+    auto* created = new D3D9Texture();
+    created->device_ = this;
+    created->width_ = width;
+    created->height_ = height;
+    created->format_ = format;
+    created->pool_ = pool;
+    created->renderTarget_ = renderTarget;
+    glGenTextures(1, &created->glTexture_);
+    glBindTexture(GL_TEXTURE_2D, created->glTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    for (uint32_t level = 0, w = width, h = height; level < levels;
+         ++level, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+        auto surface = std::unique_ptr<D3D9Surface>(new D3D9Surface());
+        surface->device_ = this;
+        surface->owner_ = created;
+        surface->level_ = level;
+        surface->width_ = w;
+        surface->height_ = h;
+        surface->format_ = format;
+        surface->pool_ = pool;
+        surface->renderTarget_ = renderTarget;
+        surface->glTexture_ = created->glTexture_;
+        if (!renderTarget) surface->memory_.assign(static_cast<size_t>(RowPitch(format, w)) * RowCount(format, h), 0);
+        if (D3DFormatIsCompressed(format)) {
+            glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), CompressedFormat(format),
+                                   static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+                                   static_cast<GLsizei>(surface->memory_.size()), surface->memory_.data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(h), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        }
+        created->levels_.push_back(std::move(surface));
+    }
+    if (!D3DFormatIsCompressed(format)) {
+        for (uint32_t level = 0; level < levels && !renderTarget; ++level) created->UploadLevel(level);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        delete created;
+        return kD3DErrOutOfVideoMemory;
+    }
+    *texture = created;
+    return kD3DOk;
+}
+
+D3D9Surface* D3D9Device::NewSurface(uint32_t width, uint32_t height, D3DFormat format)
+{
+    auto* created = new D3D9Surface();
+    created->device_ = this;
+    created->width_ = width;
+    created->height_ = height;
+    created->format_ = format;
+    return created;
+}
+
+// A surface with a single-level texture of its own, bound for its storage to be defined.
+D3D9Surface* D3D9Device::NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format)
+{
+    D3D9Surface* created = NewSurface(width, height, format);
+    glGenTextures(1, &created->glTexture_);
+    glBindTexture(GL_TEXTURE_2D, created->glTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return created;
+}
+
+D3DResult D3D9Device::CreateRenderTarget(uint32_t width, uint32_t height, D3DFormat format, uint32_t multiSample,
+                                         uint32_t, bool lockable, D3D9Surface** surface)
+{
+    *surface = nullptr;
+    if (width == 0 || height == 0 || multiSample != 0 || !IsColourFormat(format)) return kD3DErrInvalidCall;
+    if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    (void)lockable;   // every render target can be read back
+    D3D9Surface* created = NewTextureSurface(width, height, format);
+    created->renderTarget_ = true;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    *surface = created;
+    return kD3DOk;
+}
+
+D3DResult D3D9Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFormat format,
+                                                uint32_t multiSample, uint32_t, bool, D3D9Surface** surface)
+{
+    *surface = nullptr;
+    if (width == 0 || height == 0 || multiSample != 0 || !IsDepthFormat(format)) return kD3DErrInvalidCall;
+    if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    D3D9Surface* created = NewTextureSurface(width, height, format);
+    created->depth_ = true;
+    const GLenum internal = format == kFmtD16 ? GL_DEPTH_COMPONENT16
+                            : format == kFmtD32 ? GL_DEPTH_COMPONENT32F
+                                                : GL_DEPTH_COMPONENT24;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    if (glGetError() != GL_NO_ERROR) {
+        delete created;
+        return kD3DErrOutOfVideoMemory;
+    }
+    *surface = created;
+    return kD3DOk;
+}
+
+D3DResult D3D9Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFormat format, D3DPool pool,
+                                                  D3D9Surface** surface)
+{
+    *surface = nullptr;
+    if (width == 0 || height == 0 || (!IsColourFormat(format) && !D3DFormatIsCompressed(format))) {
+        return kD3DErrInvalidCall;
+    }
+    D3D9Surface* created = NewSurface(width, height, format);
+    created->pool_ = pool;
+    created->memory_.assign(static_cast<size_t>(RowPitch(format, width)) * RowCount(format, height), 0);
+    *surface = created;
+    return kD3DOk;
+}
