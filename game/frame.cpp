@@ -49,15 +49,19 @@ void StepPlayingFrame()
     if (gameState.ballState == 0 && IsKeyPressed(kKeyF5)) gameState.ballState = 1;
 }
 
-void StepDrawnStates()
+DrawnStates StepDrawnStates()
 {
+    DrawnStates drawn{gameState.discAngle, 0, 0};
     TurnRouletteDisc();
     LimitCredit();
-    if (gameWork.challengeImageShown == 1) {   // the trembling picture's offsets
-        RandomUpTo(20);
-        RandomUpTo(20);
+    if (gameWork.challengeImageShown == 1) {   // the trembling picture's offsets, drawn first for y
+        const int y = RandomUpTo(20);
+        const int x = RandomUpTo(20);
+        drawn.challengeX = x - 10;
+        drawn.challengeY = y - 10;
     }
     if (gameState.slotState >= 12 && gameState.slotState <= 17) CountUpJackpot();
+    return drawn;
 }
 
 void EndPlayingFrame()

@@ -2,7 +2,7 @@
 //
 // The frame loop (and the headless simulator, which runs the same steps
 // without drawing or pacing) calls, per playing frame:
-//   UpdateKeyHoldCounters, StepPlayingFrame, the drawing (or StepDrawnStates),
+//   UpdateKeyHoldCounters, StepPlayingFrame, DrawScene (or StepDrawnStates alone),
 //   EndPlayingFrame.
 #pragma once
 
@@ -23,5 +23,15 @@ FramePace PaceFrame(int32_t periodStart, int32_t now);
 void EnterPlay();             // after the assets: start-up defaults, effect volume, music, playing
 const char* StartupMusic();   // the piece the saved state resumes with
 void StepPlayingFrame();      // (resumed waits,) table, roulette ball, slot, payout, the F5 roulette test
-void StepDrawnStates();       // the state changes the drawing makes, in its order, without drawing
+// The state changes a playing frame's drawing makes, in the order the
+// drawing makes them: the roulette disc's turn (after the disc is placed),
+// the credit limit (before the credit digits), the trembling challenge
+// picture's two random offsets, and the jackpot count-up (before its
+// digits). DrawScene calls it before drawing, with what the drawing needs
+// from it; the simulator calls it alone.
+struct DrawnStates {
+    float discAngleDrawn;        // the disc's angle before this frame's turn
+    int challengeX, challengeY;  // the challenge picture's position, when it is shown
+};
+DrawnStates StepDrawnStates();
 void EndPlayingFrame();       // test keys and the payout-queue floor

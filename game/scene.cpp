@@ -5,13 +5,12 @@
 // save never reads outside the asset tables).
 #include "game/scene.h"
 
-#include "engine/core/time_random.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/model/camera.h"
 #include "engine/model/model.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
-#include "game/bonus.h"
+#include "game/frame.h"
 #include "game/game_state.h"
 
 namespace {
@@ -56,7 +55,7 @@ void DrawCurtain(Handle picture, int w)
     DrawImageQuad(512 - w, 0, 512 + w, 0, 512 + w, 768, 512 - w, 768, picture, 1);
 }
 
-void DrawMachine()
+void DrawMachine(const DrawnStates& drawn)
 {
     GameState& s = gameState;
     const GameAssets& a = gameWork.assets;
@@ -99,9 +98,8 @@ void DrawMachine()
     Place(a.rouletteBase, 320, -60, 1300);
     DrawModel(a.rouletteBase);
     Place(a.rouletteDisc, 320, -60, 1300);
-    SetModelRotation(a.rouletteDisc, Vector3{0, Radians(s.discAngle), 0});
+    SetModelRotation(a.rouletteDisc, Vector3{0, Radians(drawn.discAngleDrawn), 0});
     DrawModel(a.rouletteDisc);
-    TurnRouletteDisc();
     if (s.ballState != 0) {
         Place(a.rouletteBall, s.ballX, s.ballY, s.ballZ);
         DrawModel(a.rouletteBall);
@@ -147,7 +145,7 @@ void DrawFever()
     }
 }
 
-void DrawOverlay()
+void DrawOverlay(const DrawnStates& drawn)
 {
     GameState& s = gameState;
     const GameAssets& a = gameWork.assets;
@@ -160,16 +158,11 @@ void DrawOverlay()
     DrawTextFormat(70, 718, MakeColor(80, 200, 0), "×%d", s.ballStock);
     DrawTextFormat(250, 718, s.stock > 3 ? MakeColor(255, 0, 0) : MakeColor(80, 200, 0), "ストック%d", s.stock);
     SetDefaultFontSize(15);
-    LimitCredit();
     const int credit[5] = {s.credit / 10000, s.credit / 1000 % 10, s.credit / 100 % 10, s.credit / 10 % 10, s.credit % 10};
     for (int i = 0; i < 5; ++i) DrawImageRotated(50 + 50 * i, 680, 0.3, 0, DigitPicture(credit[i]), 1, 0);
-    if (gameWork.challengeImageShown == 1) {
-        const int a1 = RandomUpTo(20), b1 = RandomUpTo(20);
-        DrawImage(b1 - 10, a1 - 10, a.challenge, 1);
-    }
+    if (gameWork.challengeImageShown == 1) DrawImage(drawn.challengeX, drawn.challengeY, a.challenge, 1);
     if (s.slotState == 11) DrawImage(0, 0, a.jackpotIntro, 1);
     if (s.slotState >= 12 && s.slotState <= 17) {
-        CountUpJackpot();
         int counted[4];
         Digits(s.jackpotCounted, counted);
         for (int i = 0; i < 4; ++i) DrawImage(150 * i, 10, DigitPicture(counted[i]), 1);
@@ -187,6 +180,7 @@ void DrawOverlay()
 
 void DrawScene()
 {
-    DrawMachine();
-    DrawOverlay();
+    const DrawnStates drawn = StepDrawnStates();
+    DrawMachine(drawn);
+    DrawOverlay(drawn);
 }

@@ -1,6 +1,7 @@
 // scene.h - drawing one playing frame: the 3D machine from the game's camera
-// and the 2D overlay, with the two drawing-time state steps (the roulette disc
-// turn and the jackpot count-up) and the credit limit at their places.
+// and the 2D overlay, after the frame's drawn states (StepDrawnStates: the
+// roulette disc's turn, the credit limit, the challenge picture's trembling
+// and the jackpot count-up).
 #pragma once
 
 void DrawScene();

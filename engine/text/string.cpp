@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/engine_life.h"
 #include "engine/core/log.h"
+#include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/text/font.h"
 
@@ -40,6 +41,8 @@ int DrawStringWithFont(int x, int y, const char* text, ColorValue colour, Handle
     Tinted(colour, brightness, textColour);
     Tinted(edgeColour, brightness, edge);
     const int length = static_cast<int>(std::strlen(text));
+    JournalDrawCall(DrawCall{DrawCall::kText, font, x, y, 1, text});
+    HoldDrawCallJournal(true);
     AddGlyphsToCache(font, text, length);
     int pen = x;
     for (int at = 0, bytes = 1; at < length; at += bytes) {
@@ -63,6 +66,7 @@ int DrawStringWithFont(int x, int y, const char* text, ColorValue colour, Handle
         }
         pen += glyph->advance + view.charSpacing;
     }
+    HoldDrawCallJournal(false);
     SetDrawBrightness(brightness[0], brightness[1], brightness[2]);
     return 0;
 }

@@ -273,6 +273,7 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     SetVirtualKeySource(ScriptKeySource);
     StartInput();
 
+    if (options.beforePlay) options.beforePlay();
     EnterPlay();
     for (int64_t frame = 0; frame < options.frames; ++frame) {
         g_clock.frame = frame;
@@ -284,7 +285,8 @@ SimulationResult RunSimulation(const SimulationOptions& options)
             break;
         }
         StepPlayingFrame();
-        StepDrawnStates();
+        if (options.drawFrame) options.drawFrame();
+        else StepDrawnStates();
         EndPlayingFrame();
         result.framesRun = frame + 1;
         if (ReachedState(options.until)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct SimulationOptions {
     AimMode aim = AimMode::None;
     bool spaceWhenAsked = false;
     std::string until;              // stop when this state is reached (spin, roulette, fever)
+    // For a caller that draws the frames (the equivalence check of the real
+    // drawing): run once after the save is read, before play starts, and in
+    // place of StepDrawnStates each playing frame.
+    std::function<void()> beforePlay;
+    std::function<void()> drawFrame;
 };
 
 struct SimulationResult {
