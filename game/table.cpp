@@ -90,6 +90,12 @@ void StepPocketLamps()
 
 void StepPusher()
 {
+    // A damaged save's pusher that is not at a number starts again as a new
+    // game's: it would carry the damage into every medal it pushes.
+    if (!std::isfinite(S.pusherPosition) || !std::isfinite(S.pusherSpeed)) {
+        S.pusherPosition = 0;
+        S.pusherSpeed = 0;
+    }
     if (S.pusherMode == 0) {
         if (S.pusherSpeed < 2) S.pusherSpeed += 0.2;
         if (S.pusherPosition >= 85) S.pusherMode = 1;
@@ -112,6 +118,7 @@ void StepAim()
 {
     if (IsKeyDown(kKeyLeft)) S.aimOffset -= 5;
     if (IsKeyDown(kKeyRight)) S.aimOffset += 5;
+    if (std::isnan(S.aimOffset)) S.aimOffset = 0;   // a damaged save's aim: every medal dropped would carry it
     if (S.aimOffset <= -90) {
         S.aimOffset = -90;
     } else if (S.aimOffset >= 90) {

@@ -10,6 +10,7 @@
 
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/table.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -24,15 +25,47 @@ protected:
         const int keys[] = {'Z', 'X', 'A', 'S', test::kVkLeft, test::kVkRight, test::kVkSpace, 'T',
                             test::kVkF1, test::kVkF2, test::kVkF3, test::kVkF5};
         EnterPlay();
+        NoteSaneMedals();
         for (int frame = 0; frame < 1000; ++frame) {
             ReleaseAll();
             for (size_t k = 0; k < std::size(keys); ++k) {
                 if ((frame / (k + 2)) % 3 == 0) Hold(keys[k]);
             }
             PlayFrame();
+            ExpectSaneAfterFrame();
         }
-        SUCCEED();
     }
+
+    // What every frame leaves, whatever the save held: the credit within its
+    // limit, the payout queue not below zero, the working slot indices in
+    // range, and no position that is not a number reaching a medal on the
+    // table that had a number before (a damaged medal keeps what it was
+    // loaded with, but never spreads it by a push, and a new medal is sane).
+    void ExpectSaneAfterFrame()
+    {
+        ASSERT_LE(S.credit, 99999);
+        ASSERT_GE(S.payoutQueue, 0);
+        ASSERT_GE(gameWork.currentSlot, 0);
+        ASSERT_LT(gameWork.currentSlot, kMedalSlots);
+        ASSERT_GE(gameWork.riseSlot, -1);
+        ASSERT_LT(gameWork.riseSlot, kMedalSlots);
+        for (int i = 0; i < kMedalSlots; ++i) {
+            const int state = S.medalState[i];
+            const bool onTable = state == kMedalOnStage || state == kMedalOnSlope || state == kMedalSettling ||
+                                 state == kMedalBehindPusher || state == kMedalFrontArea;
+            const bool sane = !std::isnan(S.medalX[i]) && !std::isnan(S.medalY[i]) && !std::isnan(S.medalZ[i]);
+            if (onTable && saneBefore_[i]) ASSERT_TRUE(sane) << "slot " << i << " state " << state;
+        }
+        NoteSaneMedals();
+    }
+    void NoteSaneMedals()
+    {
+        for (int i = 0; i < kMedalSlots; ++i) {
+            saneBefore_[i] = S.medalState[i] == 0 ||
+                             (!std::isnan(S.medalX[i]) && !std::isnan(S.medalY[i]) && !std::isnan(S.medalZ[i]));
+        }
+    }
+    bool saneBefore_[kMedalSlots] = {};
 };
 
 TEST_F(DamagedSaveTest, RandomBytes)
@@ -89,12 +122,22 @@ TEST_F(DamagedSaveTest, HugeAndNegativeIndicesInAnOtherwiseSaneGame)
                  s.medalLevel[i] = i % 7 - 3;
              }
          }},
-        {"NaN positions", [](GameState& s) {
+        {"NaN positions among sane medals", [](GameState& s) {
              for (int i = 0; i < kMedalSlots; ++i) {
                  s.medalState[i] = 1 + i % 7;
                  s.medalLevel[i] = 1 + i % 5;
-                 s.medalX[i] = std::nanf("");
-                 s.medalZ[i] = std::nanf("");
+                 s.medalX[i] = i % 2 ? std::nanf("") : 200.0f + static_cast<float>(i % 40) * 6;
+                 s.medalY[i] = -300;
+                 s.medalZ[i] = i % 3 ? std::nanf("") : 700.0f + static_cast<float>(i % 25) * 8;
+             }
+         }},
+        {"NaN pusher and aim among sane medals", [](GameState& s) {
+             for (int i = 0; i < kMedalSlots; i += 3) {
+                 s.medalState[i] = 3 + i % 4;
+                 s.medalLevel[i] = 1 + i % 5;
+                 s.medalX[i] = 200.0f + static_cast<float>(i % 40) * 6;
+                 s.medalY[i] = -300;
+                 s.medalZ[i] = 650.0f + static_cast<float>(i % 25) * 8;
              }
              s.pusherPosition = std::nanf("");
              s.aimOffset = std::nanf("");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,33 @@ TEST_F(SceneTest, TheOverlayShowsWhatEachStateMeans)
         c.set(gameState, gameWork);
         const std::vector<DrawCall> calls = Draw();
         c.check(calls, gameState);
+    }
+}
+
+// A damaged save is drawn as it is played: no read outside an asset table,
+// nothing undefined (these matter under the sanitizers), and the credit
+// limit holds after every drawn frame.
+TEST_F(SceneTest, DamagedSavesAreDrawnFrameAfterFrame)
+{
+    const uint32_t patterns[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x7FC00000u /* NaN */,
+                                 0x7F800000u /* +inf */, 0xFF800000u /* -inf */, 0x4F000000u /* 2^31 */, 0};
+    for (const uint32_t pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        NewGame();
+        std::mt19937 bytes(pattern);
+        auto* words = reinterpret_cast<uint32_t*>(&gameState);
+        for (size_t i = 0; i < sizeof gameState / 4; ++i) words[i] = pattern ? pattern : static_cast<uint32_t>(bytes());
+        for (int frame = 0; frame < 20; ++frame) {
+            StepPlayingFrame();
+            std::vector<DrawCall> calls;
+            SetDrawCallJournal(&calls);
+            ClearScreen();
+            DrawScene();
+            SetDrawCallJournal(nullptr);
+            EndPlayingFrame();
+            ASSERT_LE(gameState.credit, 99999);
+            ASSERT_FALSE(calls.empty());   // the panel at least
+        }
     }
 }
 
