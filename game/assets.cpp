@@ -11,6 +11,7 @@
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
 #include "game/game_state.h"
+#include "game/sound_events.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void LoadAssets()
     for (int n = 1; n <= 8; ++n) a.message[n] = Picture("image\\m%d.png", n);
     for (int n = 1; n <= 13; ++n) a.fever[n] = Picture("image\\b%d.png", n);
 
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= kEffectCount; ++n) {
         char path[32];
         std::snprintf(path, sizeof path, "image\\kouka%d.wav", n);
         a.sound[n] = LoadSoundFile(path, 3, -1);

@@ -32,15 +32,6 @@ constexpr int kPocketWins[16] = {
     50, 200, 100, 50, 200, 100, 50, kJackpotPocket,
 };
 
-// Roulette ball states (GameState::ballState).
-enum BallState : int {
-    kBallNone = 0,
-    kBallLaunch = 1,
-    kBallRolling = 2,
-    kBallSettled = 3,
-    kBallCaught = 4,
-    kBallLeaving = -1,
-};
 
 // ---- Ball lift ------------------------------------------------------------
 
@@ -48,7 +39,7 @@ void EndBallLift()
 {
     S.slotState = kSlotIdle;
     S.pusherMode = 0;
-    StopEffect(6);
+    StopEffect(kEffectReach);
 }
 
 // The slot of the rising ball: the remembered one, or after a restart the
@@ -113,7 +104,7 @@ void StepPusherRetreat()
 {
     S.pusherMode = 2;
     if (S.pusherPosition >= 94) {
-        PlayEffectLooped(6);
+        PlayEffectLooped(kEffectReach);
         S.slotState = kSlotLiftRising;
         S.liftHeight = 2;
     }
@@ -143,7 +134,7 @@ void StepBallWait()
         S.ballStock -= 1;
         S.slotCounter = 0;
         S.slotState = kSlotBallCue;
-        PlayEffect(12);
+        PlayEffect(kEffectRouletteCue);
     }
     S.slotCounter += 1;
 }
@@ -201,7 +192,7 @@ void StepRoulette()
 
 void StepBallCue()
 {
-    if (IsEffectPlaying(12)) return;
+    if (IsEffectPlaying(kEffectRouletteCue)) return;
     S.ballState = kBallLaunch;
     gameWork.stats.rouletteBalls += 1;
     S.slotState = kSlotRoulette;
@@ -225,78 +216,78 @@ void StepJackpotPayout()
 void StepFever()
 {
     switch (S.feverPhase) {
-    case 0:
+    case kFeverStart:
         S.feverTimer = 0;
         S.feverWidthB = 0;
-        S.feverPhase = 1;
+        S.feverPhase = kFeverFirstCurtain;
         S.feverWidthA = 16;
         break;
-    case 1:   // first curtain opens
+    case kFeverFirstCurtain:   // first curtain opens
         if (S.feverWidthA < 512) {
             S.feverWidthA += 16;
             break;
         }
-        S.feverPhase = 2;
+        S.feverPhase = kFeverSecondCurtain;
         [[fallthrough]];
-    case 2:   // second curtain opens
+    case kFeverSecondCurtain:   // second curtain opens
         if (S.feverWidthB < 512) {
             S.feverWidthB += 16;
             break;
         }
-        S.feverPhase = 3;
+        S.feverPhase = kFeverCurtainsClose;
         [[fallthrough]];
-    case 3:   // both close after 200 frames
+    case kFeverCurtainsClose:   // both close after 200 frames
         S.feverTimer += 1;
         if (S.feverTimer >= 200) {
             S.feverWidthA -= 16;
             S.feverWidthB -= 16;
         }
         if (S.feverWidthA > 0) break;
-        S.feverPhase = 4;
+        S.feverPhase = kFeverTitle;
         S.feverTimer = 0;
         S.feverWidthA = 255;
         S.feverWidthB = 0;
         S.feverClock = 0;
         [[fallthrough]];
-    case 4:   // title
+    case kFeverTitle:   // title
         S.feverTimer += 1;
         if (S.feverTimer < 80) break;
-        S.feverPhase = 5;
+        S.feverPhase = kFeverTime;
         S.feverTimer = 0;
         S.feverCount = 0;
         [[fallthrough]];
-    case 5:   // the fever time: 750 frames
+    case kFeverTime:   // the fever time: 750 frames
         if (S.feverWidthA > 0) S.feverWidthA -= 5;
         S.feverClock += 8;
         if (S.feverClock >= 6000) {
-            S.feverPhase = 6;
+            S.feverPhase = kFeverClosingCurtain;
             S.feverTimer = 0;
             S.feverWidthA = 16;
         }
         break;
-    case 6:   // closing curtain
+    case kFeverClosingCurtain:   // closing curtain
         if (S.feverWidthA < 512) {
             S.feverWidthA += 16;
             break;
         }
         S.feverTimer += 1;
         if (S.feverTimer < 31) break;
-        S.feverPhase = 7;
+        S.feverPhase = kFeverMultiplierChance;
         S.feverTimer = 0;
         S.feverTimer += 1;
         break;
-    case 7:   // multiplier chance
+    case kFeverMultiplierChance:   // multiplier chance
         if (S.feverTimer < 31) {
             S.feverTimer += 1;
             break;
         }
-        S.feverPhase = 8;
+        S.feverPhase = kFeverMultiplierRoulette;
         S.feverTimer = 0;
         [[fallthrough]];
-    case 8: {   // multiplier roulette, stopped with Space
+    case kFeverMultiplierRoulette: {   // multiplier roulette, stopped with Space
         const bool stopped = IsKeyPressed(kKeySpace);
         if (stopped) {
-            S.feverPhase = 9;
+            S.feverPhase = kFeverMultiplierStopped;
             S.feverTimer = 0;
         }
         S.feverMultiplier += 1 + RandomUpTo(1);
@@ -304,15 +295,15 @@ void StepFever()
         if (!stopped) break;
         [[fallthrough]];
     }
-    case 9:
+    case kFeverMultiplierStopped:
         if (S.feverTimer < 36) {
             S.feverTimer += 1;
             break;
         }
-        S.feverPhase = 10;
+        S.feverPhase = kFeverSum;
         S.feverTimer = 1;
         break;
-    case 10:
+    case kFeverSum:
         if (S.feverTimer <= 50) {
             S.feverTimer += 1;
             break;
@@ -323,7 +314,7 @@ void StepFever()
             gameWork.stats.feverPaid += paid;
         }
         S.feverTimer = 0;
-        S.feverPhase = 0;
+        S.feverPhase = kFeverStart;
         S.slotState = kSlotPayingOut;
         ChangeMusic(kMusicNormal);
         break;

@@ -13,8 +13,8 @@
 
 const char* StartupMusic()
 {
-    if (gameState.slotClass == 14) return kMusicFever;
-    if (gameState.boardPosition == -2560) return kMusicJackpotMode;
+    if (gameState.slotClass == kClassFever) return kMusicFever;
+    if (gameState.boardPosition == kBoardJackpotSquare) return kMusicJackpotMode;
     return kMusicNormal;
 }
 
@@ -29,7 +29,7 @@ void EnterPlay()
 {
     ApplyStartupDefaults();
     gameWork.waitsToResume = 1;
-    SetSoundVolume(20, gameWork.assets.sound[3]);
+    SetSoundVolume(20, gameWork.assets.sound[kEffectPayoutLeft]);
     PlayBackgroundMusic(StartupMusic(), 3);
     gameWork.music = StartupMusic();
     gameWork.gamePhase = 1;
@@ -46,7 +46,7 @@ void StepPlayingFrame()
     StepRouletteBall();
     StepSlotMachine();
     SpawnPayoutMedals();
-    if (gameState.ballState == 0 && IsKeyPressed(kKeyF5)) gameState.ballState = 1;
+    if (gameState.ballState == kBallNone && IsKeyPressed(kKeyF5)) gameState.ballState = kBallLaunch;
 }
 
 DrawnStates StepDrawnStates()
@@ -60,7 +60,7 @@ DrawnStates StepDrawnStates()
         drawn.challengeX = x - 10;
         drawn.challengeY = y - 10;
     }
-    if (gameState.slotState >= 12 && gameState.slotState <= 17) CountUpJackpot();
+    if (IsJackpotRoulette(gameState.slotState)) CountUpJackpot();
     return drawn;
 }
 
@@ -68,4 +68,13 @@ void EndPlayingFrame()
 {
     RunTestKeys();
     if (gameState.payoutQueue < 0) gameState.payoutQueue = 0;
+}
+
+bool AsksForSpace()
+{
+    const GameState& s = gameState;
+    const bool challenge = s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge &&
+                           (s.slotStage == 3 || s.slotStage == -1);
+    const bool multiplier = s.slotState == kSlotFever && s.feverPhase == kFeverMultiplierRoulette;
+    return challenge || multiplier;
 }

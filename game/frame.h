@@ -34,4 +34,6 @@ struct DrawnStates {
     int challengeX, challengeY;  // the challenge picture's position, when it is shown
 };
 DrawnStates StepDrawnStates();
-void EndPlayingFrame();       // test keys and the payout-queue floor
+void EndPlayingFrame();
+// The machine waits for Space: the press challenge, or the fever's multiplier roulette.
+bool AsksForSpace();       // test keys and the payout-queue floor

@@ -112,12 +112,9 @@ void DemoKeys(uint8_t keys[kKeyCount])
 {
     GetVirtualKeyState(keys);
     const int32_t frame = GetNowMilliseconds() / 50;
-    keys['A'] = 0x80;
-    keys[(frame / 36) % 2 == 0 ? 0x27 : 0x25] = 0x80;   // right, then left
-    const GameState& s = gameState;
-    const bool challenge = s.slotState == kSlotStopping && (s.slotStage == 3 || s.slotStage == -1) && s.slotPresentation == kPresentChallenge;
-    const bool multiplier = s.slotState == kSlotFever && s.feverPhase == 8;
-    if ((challenge || multiplier) && frame % 2 == 0) keys[0x20] = 0x80;
+    keys['A'] = kVirtualKeyDown;
+    keys[(frame / 36) % 2 == 0 ? kVkRight : kVkLeft] = kVirtualKeyDown;   // right, then left
+    if (AsksForSpace() && frame % 2 == 0) keys[kVkSpace] = kVirtualKeyDown;
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "engine/model/model.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
+#include "game/bonus.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/slot.h"
 
 namespace {
 
@@ -84,11 +86,11 @@ void DrawMachine(const DrawnStates& drawn)
             DrawModel(a.medal);
         }
     }
-    if (s.slotState >= 8 && s.slotState <= 10) {
+    if (IsBallLift(s.slotState)) {
         Place(a.lift, 320, static_cast<float>(s.liftHeight - 320), 600);
         DrawModel(a.lift);
     }
-    if (s.slotState < 11 || s.slotState > 17) {
+    if (!IsAtRoulette(s.slotState)) {
         for (int r = 0; r < 3; ++r) {
             Place(a.reel[r], 250.0f + 70.0f * r, -10, 1085);
             SetModelRotation(a.reel[r], Vector3{Radians(s.reelAngle[r]), 0, 0});
@@ -100,7 +102,7 @@ void DrawMachine(const DrawnStates& drawn)
     Place(a.rouletteDisc, 320, -60, 1300);
     SetModelRotation(a.rouletteDisc, Vector3{0, Radians(drawn.discAngleDrawn), 0});
     DrawModel(a.rouletteDisc);
-    if (s.ballState != 0) {
+    if (s.ballState != kBallNone) {
         Place(a.rouletteBall, s.ballX, s.ballY, s.ballZ);
         DrawModel(a.rouletteBall);
     }
@@ -111,14 +113,14 @@ void DrawFever()
     GameState& s = gameState;
     const GameAssets& a = gameWork.assets;
     const int phase = s.feverPhase;
-    if (phase >= 1 && phase <= 3) {
+    if (phase >= kFeverFirstCurtain && phase <= kFeverCurtainsClose) {
         DrawCurtain(a.fever[1], s.feverWidthA);
         DrawCurtain(a.fever[2], s.feverWidthB);
-    } else if (phase == 4) {
+    } else if (phase == kFeverTitle) {
         DrawImage(0, 0, a.fever[3], 1);
     }
-    if (phase >= 5 && phase <= 9) {
-        if (phase == 5) {
+    if (phase >= kFeverTime && phase <= kFeverMultiplierStopped) {
+        if (phase == kFeverTime) {
             SetBlendMode(1, s.feverWidthA);
             DrawImage(0, 0, a.fever[4], 1);
             SetBlendMode(0, 0);
@@ -130,14 +132,14 @@ void DrawFever()
         DrawImageRotated(30, 80, 0.3, 0, DigitPicture(s.feverCount / 10 % 10), 1, 0);
         DrawImageRotated(100, 80, 0.3, 0, DigitPicture(s.feverCount % 10), 1, 0);
         DrawImageRotated(165, 80, 0.3, 0, a.fever[5], 1, 0);
-        if (phase == 6) DrawCurtain(a.fever[6], s.feverWidthA);
-        if (phase == 7) DrawImage(0, 0, a.fever[7], 1);
-        if (phase == 8 || phase == 9) {
+        if (phase == kFeverClosingCurtain) DrawCurtain(a.fever[6], s.feverWidthA);
+        if (phase == kFeverMultiplierChance) DrawImage(0, 0, a.fever[7], 1);
+        if (phase == kFeverMultiplierRoulette || phase == kFeverMultiplierStopped) {
             DrawImage(0, 0, a.fever[13], 1);
             if (s.feverMultiplier >= 0 && s.feverMultiplier <= 4) DrawImage(0, 0, a.fever[8 + s.feverMultiplier], 1);
         }
     }
-    if (phase == 10) {
+    if (phase == kFeverSum) {
         SetDefaultFontSize(50);
         DrawTextFormat(250, 300, MakeColor(0, 255, 0), "%d枚×5×%d倍＝%dWIN", s.feverCount, s.feverMultiplier + 1,
                        s.feverCount * (s.feverMultiplier + 1) * 5);
@@ -161,8 +163,8 @@ void DrawOverlay(const DrawnStates& drawn)
     const int credit[5] = {s.credit / 10000, s.credit / 1000 % 10, s.credit / 100 % 10, s.credit / 10 % 10, s.credit % 10};
     for (int i = 0; i < 5; ++i) DrawImageRotated(50 + 50 * i, 680, 0.3, 0, DigitPicture(credit[i]), 1, 0);
     if (gameWork.challengeImageShown == 1) DrawImage(drawn.challengeX, drawn.challengeY, a.challenge, 1);
-    if (s.slotState == 11) DrawImage(0, 0, a.jackpotIntro, 1);
-    if (s.slotState >= 12 && s.slotState <= 17) {
+    if (s.slotState == kSlotCameraToRoulette) DrawImage(0, 0, a.jackpotIntro, 1);
+    if (IsJackpotRoulette(s.slotState)) {
         int counted[4];
         Digits(s.jackpotCounted, counted);
         for (int i = 0; i < 4; ++i) DrawImage(150 * i, 10, DigitPicture(counted[i]), 1);
@@ -172,7 +174,7 @@ void DrawOverlay(const DrawnStates& drawn)
         Digits(s.jackpotPool, pool);
         for (int i = 0; i < 4; ++i) DrawImageRotated(340 + 75 * i, 575, 0.5, 0, DigitPicture(pool[i]), 1, 0);
     }
-    if (s.slotState == 16) DrawImageRotated(512, 320, 1.0, 0, a.win[3], 1, 0);
+    if (s.slotState == kSlotCameraBack) DrawImageRotated(512, 320, 1.0, 0, a.win[3], 1, 0);
     DrawFever();
 }
 

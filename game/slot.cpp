@@ -79,9 +79,8 @@ struct BoardPrize {
     int medals;
 };
 constexpr BoardPrize kBoardPrizes[] = {
-    {-256, 100}, {-1024, 80}, {-1536, 300}, {-2048, 100}, {-2304, 100},
+    {-256, 100}, {-1024, 80}, {-1536, 300}, {-2048, 100}, {kBoardSquareBeforeJackpot, 100},
 };
-constexpr int kBoardJackpotSquare = -2560;
 
 int WrapSymbol(int symbol)
 {
@@ -117,7 +116,7 @@ void SlowRoll()
     TurnReel(1, 6);
     if (TruncatedMultipleOf(S.reelAngle[1], 24)) {
         S.slotTickCounter = 0;
-        PlayEffect(7);
+        PlayEffect(kEffectReelTick);
     }
 }
 
@@ -170,14 +169,14 @@ void RunLottery()
     }
     S.slotPresentation = presentation;
     S.slotState = kSlotSpinUp;
-    PlayEffect(4);
+    PlayEffect(kEffectSpin);
 }
 
 // Stage 0 of every presentation: after 50 frames reel 1 stops on its mark.
 void StopFirstReel(int symbol)
 {
     if (After(50) && ReelAt(0, symbol)) {
-        PlayEffect(5);
+        PlayEffect(kEffectReelStop);
         SetStage(1);
         return;
     }
@@ -189,8 +188,8 @@ void StopFirstReel(int symbol)
 void StopThirdReelForReach(int symbol)
 {
     if (After(50) && ReelAt(2, symbol)) {
-        PlayEffect(5);
-        PlayEffect(6);
+        PlayEffect(kEffectReelStop);
+        PlayEffect(kEffectReach);
         S.reelAngle[1] = S.reelAngle[2] - 24;
         S.slotTickCounter = 10;
         SetStage(2);
@@ -210,7 +209,7 @@ void StopPlain()
     switch (S.slotStage) {
     case 1:
         if (After(50) && ReelAt(1, S.reelTarget[1])) {
-            PlayEffect(5);
+            PlayEffect(kEffectReelStop);
             SetStage(2);
         } else {
             TurnReel(1, kFreeSpin[1]);
@@ -219,7 +218,7 @@ void StopPlain()
         break;
     case 2:
         if (After(50) && ReelAt(2, S.reelTarget[2])) {
-            PlayEffect(5);
+            PlayEffect(kEffectReelStop);
             SetStage(3);
         } else {
             TurnReel(2, kFreeSpin[2]);
@@ -241,7 +240,7 @@ void StopReach()
         break;
     case 3:
         if (After(20)) {
-            PlayEffect(5);
+            PlayEffect(kEffectReelStop);
             SetStage(4);
         }
         break;
@@ -261,12 +260,12 @@ void StopRevival()
         break;
     case 3:
         if (!After(30)) break;
-        PlayEffect(8);
+        PlayEffect(kEffectRevival);
         SetStage(4);
         [[fallthrough]];
     case 4:
-        if (!IsEffectPlaying(8) && ReelAt(1, S.reelTarget[1])) {
-            PlayEffect(5);
+        if (!IsEffectPlaying(kEffectRevival) && ReelAt(1, S.reelTarget[1])) {
+            PlayEffect(kEffectReelStop);
             SetStage(5);
         } else {
             TurnReel(1, 12);
@@ -289,14 +288,14 @@ void StopLineShift()
         break;
     case 3:
         if (After(30)) {
-            PlayEffect(8);
+            PlayEffect(kEffectRevival);
             SetStage(4);
             for (int reel = 0; reel < 3; ++reel) TurnReel(reel, 12);
         }
         break;
     case 4:
         if (After(50) && ReelAt(0, S.reelTarget[0])) {
-            PlayEffect(5);
+            PlayEffect(kEffectReelStop);
             SetStage(5);
         } else {
             for (int reel = 0; reel < 3; ++reel) TurnReel(reel, 12);
@@ -317,8 +316,8 @@ void ShakeMiddleReel()
 
 void EndChallenge(bool won)
 {
-    StopEffect(11);
-    PlayEffect(5);
+    StopEffect(kEffectChallenge);
+    PlayEffect(kEffectReelStop);
     SetStage(4);
     gameWork.challengeImageShown = 0;
     if (won) {
@@ -347,7 +346,7 @@ void StopChallenge()
     case -1:
         if (!After(30)) break;
         SetStage(3);
-        PlayEffectLooped(11);
+        PlayEffectLooped(kEffectChallenge);
         [[fallthrough]];
     case 3:
         if (!After(20)) {
@@ -412,31 +411,31 @@ void ClampLotteryRange()
 void PayResult()
 {
     GameStats& stats = gameWork.stats;
-    stats.spinsByClass[(S.slotClass >= -1 && S.slotClass <= 14) ? S.slotClass + 1 : 0] += 1;
+    stats.spinsByClass[(S.slotClass >= kClassLoss && S.slotClass < kClassCount) ? S.slotClass + 1 : 0] += 1;
     if (S.slotPresentation >= 0 && S.slotPresentation <= 4) stats.spinsByPresentation[S.slotPresentation] += 1;
 
     S.slotState = kSlotPayingOut;
-    if (S.slotClass >= 0 && S.slotClass <= 14) {
+    if (S.slotClass >= 0 && S.slotClass < kClassCount) {
         const ClassPayout& row = kClassPayouts[S.slotClass];
         S.jackpotAccumulator += row.jackpotFeed;
         S.payoutQueue += row.medals;
         S.lotteryRange += row.rangeChange;
         if (row.message != kNoMessage) S.messageIndex = row.message;
-        if (row.fanfare) PlayEffect(9);
+        if (row.fanfare) PlayEffect(kEffectFanfare);
         switch (S.slotClass) {
-        case 10:
+        case kClassBallLift:
             S.slotState = kSlotPusherRetreat;
             stats.ballLifts += 1;
             break;
-        case 11:
-            S.boardPosition -= 16;
+        case kClassBoardStep:
+            S.boardPosition -= kBoardSlidePerFrame;
             S.slotState = kSlotBoardStep;
             stats.boardSteps += 1;
             break;
-        case 13:
+        case kClassOddsShuffle:
             S.lotteryRange = 150 + RandomUpTo(250);
             break;
-        case 14:
+        case kClassFever:
             S.slotState = kSlotFever;
             S.feverPhase = 0;
             ChangeMusic(kMusicFever);
@@ -451,8 +450,8 @@ void PayResult()
 
 void StepBoard()
 {
-    if (S.boardPosition % 256 != 0) {
-        S.boardPosition -= 16;
+    if (S.boardPosition % kBoardSquareWidth != 0) {
+        S.boardPosition -= kBoardSlidePerFrame;
         return;
     }
     S.slotState = kSlotPayingOut;
@@ -466,7 +465,7 @@ void StepBoard()
     for (const BoardPrize& prize : kBoardPrizes) {
         if (prize.position != S.boardPosition) continue;
         S.payoutQueue += prize.medals;
-        PlayEffect(9);
+        PlayEffect(kEffectFanfare);
     }
 }
 
@@ -507,7 +506,7 @@ int SlotClassOfDraw(int draw)
 
 int ClassSymbol(int slotClass)
 {
-    return (slotClass >= 0 && slotClass < 15) ? kClassRanges[slotClass].symbol : 0;
+    return (slotClass >= 0 && slotClass < kClassCount) ? kClassRanges[slotClass].symbol : 0;
 }
 
 float ReelMarkAngle(int symbol)
@@ -534,7 +533,7 @@ void StepSlotMachine()
         break;
     case kSlotSpinUp:
         for (int reel = 0; reel < 3; ++reel) TurnReel(reel, kFreeSpin[reel]);
-        if (IsEffectPlaying(4)) break;
+        if (IsEffectPlaying(kEffectSpin)) break;
         S.slotState = kSlotStopping;
         StepReelStop();
         break;
@@ -565,9 +564,9 @@ void StepSlotMachine()
 
 void SpawnPayoutMedals()
 {
-    const bool fanfare = IsEffectPlaying(9);
+    const bool fanfare = IsEffectPlaying(kEffectFanfare);
     if (S.payoutQueue > 0 && gameWork.payoutSideCounter == 2 && !fanfare) {
-        if (SpawnPayoutMedal(kMedalPayoutFromLeft, 160)) PlayEffect(3);
+        if (SpawnPayoutMedal(kMedalPayoutFromLeft, 160)) PlayEffect(kEffectPayoutLeft);
     }
     if (S.payoutQueue > 0 && gameWork.payoutSideCounter == 4 && !fanfare) {
         if (SpawnPayoutMedal(kMedalPayoutFromRight, 480)) {
@@ -589,7 +588,7 @@ void ResumeChallenge()
     const int frames = std::clamp(S.slotCounter + (S.slotStage == 3 ? 30 : 0), 0, 200);
     S.slotAux = (GetNowMilliseconds() - kFrameMilliseconds * frames) & 0x7FFFFFFF;
     gameWork.challengeImageShown = 1;
-    if (S.slotStage == 3) PlayEffectLooped(11);
+    if (S.slotStage == 3) PlayEffectLooped(kEffectChallenge);
 }
 
 void RunTestKeys()
@@ -597,7 +596,7 @@ void RunTestKeys()
     if (!IsKeyDown(kKeyT)) return;
     if (IsKeyPressed(kKeyF1)) S.payoutQueue += 100;
     if (IsKeyPressed(kKeyF2)) S.ballStock += 1;
-    if (IsKeyPressed(kKeyF3)) S.boardPosition = -2304;
+    if (IsKeyPressed(kKeyF3)) S.boardPosition = kBoardSquareBeforeJackpot;
     if (IsKeyPressed(kKeyF5)) {
         S.jackpotPool = 1000;
         S.jackpotAccumulator = 0;

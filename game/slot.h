@@ -29,6 +29,31 @@ enum SlotState : int {
     kSlotFever = 19,
 };
 
+// Slot states of the bonus sequences, as ranges.
+constexpr bool IsBallLift(int slotState) { return slotState >= kSlotLiftRising && slotState <= kSlotBallRising; }
+// Jackpot mode from the first roulette ball to the final bonus (its count-up runs).
+constexpr bool IsJackpotRoulette(int slotState) { return slotState >= kSlotBallWait && slotState <= kSlotFinalBonus; }
+// The camera at the roulette: the reels are not drawn.
+constexpr bool IsAtRoulette(int slotState) { return slotState >= kSlotCameraToRoulette && slotState <= kSlotFinalBonus; }
+
+// Result classes (slotClass) that do more than pay.
+enum SlotClass : int {
+    kClassLoss = -1,
+    kClassBallLift = 10,
+    kClassBoardStep = 11,
+    kClassOddsShuffle = 13,
+    kClassFever = 14,
+    kClassCount = 15,   // classes 0 .. 14
+};
+
+// The board track (boardPosition, in pixels of its picture): a step moves it
+// one 256-pixel square to the left, 16 pixels a frame; its last square starts
+// jackpot mode.
+constexpr int kBoardSquareWidth = 256;
+constexpr int kBoardSlidePerFrame = 16;
+constexpr int kBoardJackpotSquare = -2560;
+constexpr int kBoardSquareBeforeJackpot = kBoardJackpotSquare + kBoardSquareWidth;
+
 // slotPresentation values.
 enum SlotPresentation : int {
     kPresentPlain = 0,

@@ -6,30 +6,30 @@
 #include "game/game_state.h"
 
 namespace {
-Handle EffectHandle(int number)
+Handle EffectHandle(Effect effect)
 {
-    return (number >= 1 && number <= 12) ? gameWork.assets.sound[number] : kInvalidHandle;
+    return (effect >= 1 && effect <= kEffectCount) ? gameWork.assets.sound[effect] : kInvalidHandle;
 }
 }  // namespace
 
-void PlayEffect(int number)
+void PlayEffect(Effect effect)
 {
-    PlaySoundHandle(EffectHandle(number), 1, 1);
+    PlaySoundHandle(EffectHandle(effect), 1, 1);
 }
 
-void PlayEffectLooped(int number)
+void PlayEffectLooped(Effect effect)
 {
-    PlaySoundHandle(EffectHandle(number), 3, 1);
+    PlaySoundHandle(EffectHandle(effect), 3, 1);
 }
 
-void StopEffect(int number)
+void StopEffect(Effect effect)
 {
-    StopSound(EffectHandle(number));
+    StopSound(EffectHandle(effect));
 }
 
-bool IsEffectPlaying(int number)
+bool IsEffectPlaying(Effect effect)
 {
-    return IsSoundPlaying(EffectHandle(number)) == 1;
+    return IsSoundPlaying(EffectHandle(effect)) == 1;
 }
 
 void ChangeMusic(const char* path)

@@ -140,7 +140,7 @@ int DropMedal()
         S.medalZ[i] = 986;
         S.medalTilt[i] = 0;
         S.credit -= 1;
-        PlayEffect(1);
+        PlayEffect(kEffectDrop);
         gameWork.stats.playerDrops += 1;
         return i;
     }
@@ -325,10 +325,10 @@ void StepMedalMotion(int p)
         } else if (S.medalIsBall[p] == 1) {
             S.ballStock += 1;
             state[p] = kMedalEmpty;
-            PlayEffect(10);
+            PlayEffect(kEffectBallWon);
             gameWork.stats.ballsWon += 1;
         } else {
-            PlayEffect(2);
+            PlayEffect(kEffectMedalWon);
             state[p] = kMedalEmpty;
             S.wonCount += 1;
             S.credit += 1;

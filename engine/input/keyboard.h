@@ -12,6 +12,20 @@
 
 constexpr int kKeyCount = 256;
 
+// Windows virtual-key codes of the keys that scripts and tests press.
+enum VirtualKey : int {
+    kVkEscape = 0x1B,
+    kVkSpace = 0x20,
+    kVkLeft = 0x25,
+    kVkRight = 0x27,
+    kVkF1 = 0x70,
+    kVkF2 = 0x71,
+    kVkF3 = 0x72,
+    kVkF5 = 0x74,
+    kVkF12 = 0x7B,
+};
+constexpr uint8_t kVirtualKeyDown = 0x80;   // bit 7 of a virtual key's state
+
 // Fills vkState[256] with the virtual-key state: bit 7 set while a key is down.
 using VirtualKeySource = void (*)(uint8_t vkState[kKeyCount]);
 

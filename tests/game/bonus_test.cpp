@@ -189,7 +189,7 @@ TEST_F(BonusTest, F1ResetsTheRollingBallsOrbit)
     S.ballRadius = 150;
     S.ballSpeed = 4;
     S.ballOrbitAngle = 200;
-    Hold(test::kVkF1);
+    Hold(kVkF1);
     NextFrameKeys();
     StepRouletteBall();
     EXPECT_EQ(S.ballOrbitAngle, 0);
@@ -317,7 +317,7 @@ TEST_F(BonusTest, FeverRunsItsPhasesAndPaysCaughtTimesFiveTimesMultiplier)
     int lastPhase = 0;
     while (!FeverOver() && frames < 3000) {
         if (S.feverPhase == 5) S.feverCount = 12;   // medals caught meanwhile
-        if (S.feverPhase == 8 && frames % 7 == 0) Hold(test::kVkSpace); else Release(test::kVkSpace);
+        if (S.feverPhase == 8 && frames % 7 == 0) Hold(kVkSpace); else Release(kVkSpace);
         PlayFrame();
         ++frames;
         if (S.feverPhase != lastPhase && S.feverPhase > lastPhase) phaseStart[S.feverPhase] = frames;

@@ -22,8 +22,8 @@ protected:
     // Plays 1000 frames with every key pattern the game reacts to.
     void PlayThousandFrames()
     {
-        const int keys[] = {'Z', 'X', 'A', 'S', test::kVkLeft, test::kVkRight, test::kVkSpace, 'T',
-                            test::kVkF1, test::kVkF2, test::kVkF3, test::kVkF5};
+        const int keys[] = {'Z', 'X', 'A', 'S', kVkLeft, kVkRight, kVkSpace, 'T',
+                            kVkF1, kVkF2, kVkF3, kVkF5};
         EnterPlay();
         NoteSaneMedals();
         for (int frame = 0; frame < 1000; ++frame) {
@@ -54,7 +54,9 @@ protected:
             const bool onTable = state == kMedalOnStage || state == kMedalOnSlope || state == kMedalSettling ||
                                  state == kMedalBehindPusher || state == kMedalFrontArea;
             const bool sane = !std::isnan(S.medalX[i]) && !std::isnan(S.medalY[i]) && !std::isnan(S.medalZ[i]);
-            if (onTable && saneBefore_[i]) ASSERT_TRUE(sane) << "slot " << i << " state " << state;
+            if (onTable && saneBefore_[i]) {
+                ASSERT_TRUE(sane) << "slot " << i << " state " << state;
+            }
         }
         NoteSaneMedals();
     }

@@ -26,19 +26,6 @@ inline int32_t TestClock()
     return g_now;
 }
 
-// Windows virtual keys of the game's keys.
-enum Vk : int {
-    kVkEscape = 27,
-    kVkSpace = 32,
-    kVkLeft = 37,
-    kVkRight = 39,
-    kVkF1 = 112,
-    kVkF2 = 113,
-    kVkF3 = 114,
-    kVkF5 = 116,
-    kVkF12 = 123,
-};
-
 class GameTest : public ::testing::Test {
 protected:
     GameState& S = gameState;

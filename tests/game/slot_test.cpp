@@ -182,7 +182,7 @@ TEST_F(SlotTest, EveryPresentationStopsTheReelsExactlyOnTheirMarks)
         StartStop(c.presentation, c.slotClass, c.t0, c.t1, c.t2, c.fake);
         int frames = 0;
         while (S.slotState == kSlotStopping && frames < 3000) {
-            if (c.pressSpace && frames % 2 == 0) Hold(test::kVkSpace); else Release(test::kVkSpace);
+            if (c.pressSpace && frames % 2 == 0) Hold(kVkSpace); else Release(kVkSpace);
             if (S.slotStage == -1) S.challengeNeeded = 10;   // within reach of a press every other frame
             Step();
             ++frames;
@@ -424,10 +424,10 @@ TEST_F(SlotTest, TestKeysActOnlyWhileTIsHeld)
         void (*check)(const GameState&);
     };
     const Case cases[] = {
-        {test::kVkF1, [](const GameState& s) { EXPECT_EQ(s.payoutQueue, 100); }},
-        {test::kVkF2, [](const GameState& s) { EXPECT_EQ(s.ballStock, 1); }},
-        {test::kVkF3, [](const GameState& s) { EXPECT_EQ(s.boardPosition, -2304); }},
-        {test::kVkF5, [](const GameState& s) {
+        {kVkF1, [](const GameState& s) { EXPECT_EQ(s.payoutQueue, 100); }},
+        {kVkF2, [](const GameState& s) { EXPECT_EQ(s.ballStock, 1); }},
+        {kVkF3, [](const GameState& s) { EXPECT_EQ(s.boardPosition, -2304); }},
+        {kVkF5, [](const GameState& s) {
              EXPECT_EQ(s.jackpotPool, 1000);
              EXPECT_EQ(s.ballStock, 1);
              EXPECT_EQ(s.credit, 1500);

@@ -74,15 +74,15 @@ TEST_F(TableTest, PusherStrokesBetween15And94)
 
 TEST_F(TableTest, AimMovesInStepsOf5AndStopsAt90)
 {
-    Hold(test::kVkRight);
+    Hold(kVkRight);
     for (int i = 0; i < 3; ++i) Step();
     EXPECT_EQ(S.aimOffset, 15);
     for (int i = 0; i < 30; ++i) Step();
     EXPECT_EQ(S.aimOffset, 90);
-    Hold(test::kVkLeft);   // both held: they cancel
+    Hold(kVkLeft);   // both held: they cancel
     Step();
     EXPECT_EQ(S.aimOffset, 90);
-    Release(test::kVkRight);
+    Release(kVkRight);
     for (int i = 0; i < 40; ++i) Step();
     EXPECT_EQ(S.aimOffset, -90);
 }
@@ -469,7 +469,7 @@ TEST_F(TableTest, ListedPushesGiveTheSameFloatsAsThePlainLoop)
 {
     FillBusyTable(7);
     Hold('A');
-    Hold(test::kVkRight);
+    Hold(kVkRight);
     GameState start;
     std::memcpy(&start, &gameState, sizeof start);
 
@@ -478,13 +478,13 @@ TEST_F(TableTest, ListedPushesGiveTheSameFloatsAsThePlainLoop)
         ResetGameWork();
         SeedRandom(99);
         for (int frame = 0; frame < 600; ++frame) {
-            if (frame == 300) Hold(test::kVkLeft);
+            if (frame == 300) Hold(kVkLeft);
             NextFrameKeys();
             step();
         }
         GameState end;
         std::memcpy(&end, &gameState, sizeof end);
-        Release(test::kVkLeft);
+        Release(kVkLeft);
         return end;
     };
     const GameState plain = run(StepTablePlain);

@@ -15,6 +15,7 @@
 
 #include "engine/core/time_random.h"
 #include "engine/input/keyboard.h"
+#include "game/bonus.h"
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/keys.h"
@@ -115,22 +116,15 @@ void ScriptFrame(const SimulationOptions& options, int64_t frame)
 {
     std::memset(g_virtualKeys, 0, sizeof g_virtualKeys);
     for (const ScriptedKey& key : options.keys) {
-        if (ScriptedKeyDown(key, frame)) g_virtualKeys[key.virtualKey] = 0x80;
+        if (ScriptedKeyDown(key, frame)) g_virtualKeys[key.virtualKey] = kVirtualKeyDown;
     }
-    constexpr int kVkLeft = 37, kVkRight = 39, kVkSpace = 32;
     switch (options.aim) {
-    case AimMode::Left: g_virtualKeys[kVkLeft] = 0x80; break;
-    case AimMode::Right: g_virtualKeys[kVkRight] = 0x80; break;
-    case AimMode::Sweep: g_virtualKeys[(frame / 36) % 2 == 0 ? kVkRight : kVkLeft] = 0x80; break;
+    case AimMode::Left: g_virtualKeys[kVkLeft] = kVirtualKeyDown; break;
+    case AimMode::Right: g_virtualKeys[kVkRight] = kVirtualKeyDown; break;
+    case AimMode::Sweep: g_virtualKeys[(frame / 36) % 2 == 0 ? kVkRight : kVkLeft] = kVirtualKeyDown; break;
     case AimMode::None: break;
     }
-    if (options.spaceWhenAsked && frame % 2 == 0) {
-        const GameState& s = gameState;
-        const bool challenge = s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge &&
-                               (s.slotStage == 3 || s.slotStage == -1);
-        const bool multiplier = s.slotState == kSlotFever && s.feverPhase == 8;
-        if (challenge || multiplier) g_virtualKeys[kVkSpace] = 0x80;
-    }
+    if (options.spaceWhenAsked && frame % 2 == 0 && AsksForSpace()) g_virtualKeys[kVkSpace] = kVirtualKeyDown;
 }
 
 // The states --until stops at.
@@ -142,8 +136,8 @@ bool ReachedState(const std::string& until)
     if (until == "lift") return s.slotState == kSlotBallRising;
     if (until == "challenge") return s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge && s.slotStage == 3;
     if (until == "roulette") return s.slotState == kSlotRoulette && s.ballState != 0;
-    if (until == "fever-time") return s.slotState == kSlotFever && s.feverPhase == 5;
-    if (until == "fever") return s.slotState == kSlotFever && s.feverPhase == 9;
+    if (until == "fever-time") return s.slotState == kSlotFever && s.feverPhase == kFeverTime;
+    if (until == "fever") return s.slotState == kSlotFever && s.feverPhase == kFeverMultiplierStopped;
     return false;
 }
 
