@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/platform/system/plain_file.h"
+#include "engine/file/whole_file.h"
 
 static_assert(std::endian::native == std::endian::little, "the save file is little-endian");
 
@@ -21,15 +21,15 @@ constexpr const char* kInitialSaveFile = "data\\Savedata2.dat";
 bool LoadGameStateFile(const char* path)
 {
     std::memset(&gameState, 0, sizeof gameState);
-    if (ReadPlainFile(path, &gameState, sizeof gameState) >= 0) return true;
+    if (ReadWholeFile(path, &gameState, sizeof gameState) >= 0) return true;
     std::memset(&gameState, 0, sizeof gameState);
     return false;
 }
 
 bool SaveGameStateFile(const char* path)
 {
-    if (WritePlainFileReplacing(path, &gameState, sizeof gameState) == 0) return true;
-    std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", ShiftJisToUtf8(path).c_str(), std::strerror(errno));
+    if (ReplaceWholeFile(path, &gameState, sizeof gameState)) return true;
+    std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(path).c_str(), std::strerror(errno));
     return false;
 }
 

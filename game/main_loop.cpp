@@ -25,7 +25,6 @@
 #include "engine/graphics/image_codecs.h"
 #include "engine/input/keyboard.h"
 #include "engine/model/camera.h"
-#include "engine/platform/system/system_clock.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
 #include "game/assets.h"
@@ -63,7 +62,7 @@ int32_t WaitForFrameEnd(int32_t periodStart)
     SubmitDrawing();   // the driver draws the frame while this waits
     const int32_t now = GetNowMilliseconds();
     const FramePace pace = PaceFrame(periodStart, now);
-    if (pace.wait > 1) SystemSleepMicroseconds(static_cast<int64_t>(pace.wait - 1) * 1000);
+    if (pace.wait > 1) SleepMicroseconds(static_cast<int64_t>(pace.wait - 1) * 1000);
     while (ElapsedMilliseconds(now) < pace.wait) {
     }
     return pace.nextPeriodStart;

@@ -12,7 +12,6 @@
 // streams going, until the window is active again or the program must quit.
 #include "engine/core/engine.h"
 
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdarg>
@@ -120,7 +119,7 @@ void RunShutdownSteps()
     while (PumpMessages() == 0 && !g_life.windowDestroyed && ElapsedMilliseconds(start) < 1000) {
     }
     PlatformVideoStop();
-    if (!g_life.startDirectory.empty() && chdir(g_life.startDirectory.c_str()) != 0) {
+    if (!g_life.startDirectory.empty() && !PlatformChangeToNativeDirectory(g_life.startDirectory)) {
         WriteLog("開始時のディレクトリに戻れませんでした\n");
     }
     ShutdownArchives();
@@ -189,8 +188,7 @@ int InitializeEngine()
     if (video) CheckDisplayMode();
 
     SetStreamFunctionTable(nullptr);   // the archive-aware table
-    char directory[4096];
-    g_life.startDirectory = getcwd(directory, sizeof directory) ? directory : ".";
+    g_life.startDirectory = PlatformNativeCurrentDirectory();
     OpenLog(g_life.startDirectory);
     if (!video) return FailStart("ディスプレイが見つかりません。ウインドウを作れません\n", error);
 

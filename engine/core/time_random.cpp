@@ -80,6 +80,11 @@ int32_t ElapsedMilliseconds(int32_t since)
     return static_cast<int32_t>(diff & 0x7FFFFFFFu);
 }
 
+void SleepMicroseconds(int64_t us)
+{
+    SystemSleepMicroseconds(us);
+}
+
 void SetMillisecondClock(MillisecondClock clock)
 {
     g_time.clock = clock;

@@ -19,6 +19,7 @@ int32_t GetNowMilliseconds();                      // 0 .. 2^31 - 1, wraps
 int64_t GetNowMicroseconds();                      // microseconds of the same source
 int32_t ElapsedMilliseconds(int32_t since);        // now - since, modulo 2^31 (never negative)
 void SetMillisecondClock(MillisecondClock clock);  // nullptr: the system clock again
+void SleepMicroseconds(int64_t us);                // the calling thread, at least that long
 void SetupTimer();                                 // start-up: timer set-up and random seeding
 
 // ---- Random numbers -------------------------------------------------------

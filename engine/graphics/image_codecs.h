@@ -1,11 +1,12 @@
-// image_codecs.h - the decoders that go through libjpeg and libpng, and the
-// stream reader every decoder uses.
+// image_codecs.h - the stream reader every picture decoder uses, and the
+// decoders and writer that go through the platform's picture libraries.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/graphics/image_decode.h"
+#include "engine/platform/codec/picture_codecs.h"
 
 // Whole reads and absolute seeks over a StreamData.
 class ImageStreamReader {
@@ -20,8 +21,3 @@ private:
     StreamData& stream_;
 };
 
-int DecodeJpeg(StreamData& stream, BaseImage& out);
-int DecodePng(StreamData& stream, BaseImage& out);
-
-// Writes 32-bit blue, green, red, alpha rows as an RGB PNG file; false on failure.
-bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, int pitch);

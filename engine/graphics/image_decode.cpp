@@ -1,6 +1,6 @@
 // image_decode.cpp - layouts, the decoder list, the bitmap, raw BGRA, TGA and
 // DDS decoders, companion alpha pictures, layout conversion and mirroring.
-// The JPEG and PNG decoders live in image_codecs.cpp.
+// The JPEG and PNG decoders live in engine/platform/codec/picture_codecs.cpp.
 #include "engine/graphics/image_decode.h"
 
 #include <algorithm>

@@ -303,6 +303,17 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     return true;
 }
 
+std::string PlatformNativeCurrentDirectory()
+{
+    char directory[4096];
+    return getcwd(directory, sizeof directory) ? directory : ".";
+}
+
+bool PlatformChangeToNativeDirectory(const std::string& native)
+{
+    return chdir(native.c_str()) == 0;
+}
+
 bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEntry>& entries)
 {
     entries.clear();

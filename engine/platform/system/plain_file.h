@@ -42,6 +42,10 @@ int PlatformCloseFile(int file);                                       // 0 or -
 // ---- Directories ---------------------------------------------------------------
 bool PlatformSetCurrentDirectory(const char* sjisPath);
 bool PlatformGetCurrentDirectory(std::string& sjisPath);               // Shift_JIS, "/" separated
+// The working directory as the system names it ("." when it cannot be read),
+// and a return to such a name: the engine keeps its start directory so.
+std::string PlatformNativeCurrentDirectory();
+bool PlatformChangeToNativeDirectory(const std::string& native);
 
 struct PlatformDirectoryEntry {
     std::string name;          // Shift_JIS

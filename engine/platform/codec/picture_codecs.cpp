@@ -1,7 +1,7 @@
-// image_codecs.cpp - JPEG through libjpeg and PNG through libpng, both read
-// through the engine's StreamData. Library errors jump back into the decoder,
-// which frees what it allocated and fails.
-#include "engine/graphics/image_codecs.h"
+// picture_codecs.cpp - JPEG through libjpeg and PNG through libpng, both read
+// through the engine's StreamData, and PNG files written. Library errors jump
+// back into the decoder, which frees what it allocated and fails.
+#include "engine/platform/codec/picture_codecs.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include "engine/core/memory.h"
+#include "engine/graphics/image_codecs.h"
 
 namespace {
 

@@ -1,0 +1,45 @@
+# The engine's source files, relative to this folder: the engine library and
+# the fuzz targets' instrumented copy of it are built from this one list.
+set(ENGINE_SOURCES
+  core/engine.cpp
+  core/handle.cpp
+  core/log.cpp
+  core/memory.cpp
+  core/system_info.cpp
+  core/time_random.cpp
+  core/window.cpp
+  file/archive.cpp
+  file/archive_format.cpp
+  file/plain_file_access.cpp
+  file/stream.cpp
+  file/whole_file.cpp
+  graphics/draw2d.cpp
+  graphics/frame.cpp
+  graphics/graphics_device.cpp
+  graphics/image.cpp
+  graphics/image_decode.cpp
+  input/keyboard.cpp
+  model/camera.cpp
+  model/math3d.cpp
+  model/model.cpp
+  model/model_base.cpp
+  model/mqo_reader.cpp
+  platform/audio/mixer.cpp
+  platform/codec/codec.cpp
+  platform/codec/picture_codecs.cpp
+  platform/d3d9/d3d9_device.cpp
+  platform/d3d9/d3d9_formats.cpp
+  platform/d3d9/d3d9_program.cpp
+  platform/d3d9/d3d9_resources.cpp
+  platform/d3d9/d3d9_shaders.cpp
+  platform/font/font_rasterizer.cpp
+  platform/midi/midi_player.cpp
+  platform/system/machine_facts.cpp
+  platform/system/plain_file.cpp
+  platform/system/system_clock.cpp
+  platform/window/platform_window.cpp
+  sound/music.cpp
+  sound/sound.cpp
+  text/font.cpp
+  text/string.cpp
+)
