@@ -13,3 +13,7 @@ set(GAME_SOURCES
   main_loop.cpp
   program_icon.cpp
 )
+# Signed arithmetic wraps (as the saved record's 32-bit counters always
+# have), so no saved value can make an operation undefined. Public: code
+# built against the game (its tests) computes the same way.
+set(GAME_COMPILE_OPTIONS -fwrapv)
