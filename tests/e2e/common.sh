@@ -153,8 +153,19 @@ music_in_mix() {
   awk -v f="${pitch:-0}" 'BEGIN { n = int((f - 100) / 200 + 0.5); print (n >= 1 && n <= 4 && (f - 100 - 200 * n) ^ 2 < 2500) ? n : 0 }'
 }
 
-# A 32-bit word of a save file at a byte offset.
-save_word() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
+# A field of a save by name, as the simulator prints them (array elements as
+# name[i]): save_field FILE NAME. Fails when the save has no such field.
+save_field() {
+  "$build/vaduvadoz-sim" --fields "$1" | awk -v n="$2" '$1 == n { print $2; found = 1 } END { exit !found }'
+}
+# The occupied medal slots of a save and their x, z (integers) as "slot x z" lines.
+save_medals() {
+  "$build/vaduvadoz-sim" --fields "$1" | awk -F'[][ ]+' '
+    $1 == "medalState" && $3 != 0 { live[$2] = 1 }
+    $1 == "medalX" { x[$2] = $3 }
+    $1 == "medalZ" { z[$2] = $3 }
+    END { for (i = 0; i < 1000; i++) if (i in live) printf "%d %d %d\n", i, x[i], z[i] }'
+}
 
 # The headless simulator playing with a full credit (held A, a swept aim,
 # Space when asked) with more options, without a report.

@@ -12,9 +12,6 @@ export SDL_AUDIODRIVER=dummy
 cd "$work"
 use_packs "$build"
 
-word() { od -An -t d4 -j "$1" -N 4 Savedata.dat | tr -d ' '; }
-float() { od -An -t f4 -j "$1" -N 4 Savedata.dat | tr -d ' '; }
-
 "$game" > game.out 2> game.err &
 pid=$!
 window=$(game_window "$pid")
@@ -23,9 +20,9 @@ hold_for_credit "$window" 3 a Right
 hold_for_credit "$window" 3 s Left
 for _ in 1 2 3; do press_for_credit "$window" z; press_for_credit "$window" x; done
 quit_with_f12 "$pid"
-credit=$(word $((0x6E10)))
-onTable=$(od -An -v -t d4 -w4 -j 44 -N 4000 Savedata.dat | awk '$1 != 0 { n++ } END { print n + 0 }')
-aim=$(float 36)
+credit=$(save_field Savedata.dat credit)
+onTable=$(save_medals Savedata.dat | wc -l)
+aim=$(save_field Savedata.dat aimOffset)
 [ "$credit" -le 490 ] || { echo "FAIL: credit $credit after holding A and S and six single drops"; exit 1; }
 [ "$onTable" -ge 5 ] || { echo "FAIL: only $onTable medals in play"; exit 1; }
 echo "ok: credit 500 -> $credit, $onTable medals in play, aim offset $aim"

@@ -13,7 +13,7 @@ export SDL_AUDIODRIVER=dummy
 cd "$work"
 use_packs "$build"
 
-credit() { od -An -t d4 -j $((0x6E10)) -N 4 Savedata.dat | tr -d ' '; }
+credit() { save_field Savedata.dat credit; }
 
 "$game" > game.out 2> game.err &
 pid=$!

@@ -12,7 +12,6 @@ build=$2
 source "$(dirname "$0")/common.sh"
 cd "$work"
 use_tone_music "$build"
-readonly slotState=28288 boardPosition=28116
 
 sim --frames 400000 --until step --save Savedata.dat
 start_with_mix "$work/mix.raw"
@@ -32,7 +31,7 @@ for i in $(seq 1 240); do
 done
 sleep 1
 quit_with_f12 "$game_pid"
-state=$(save_word Savedata.dat $slotState)
+state=$(save_field Savedata.dat slotState)
 [ "$heard" = 1 ] || { echo "FAIL: no jackpot-mode music (music $heard heard last), slot state $state"; exit 1; }
 [ "$state" -ge 11 ] && [ "$state" -le 18 ] || { echo "FAIL: jackpot-mode music, but saved in slot state $state"; exit 1; }
-echo "ok: T+F3 and the spin's board step started jackpot mode (music 1, slot state $state, board $(save_word Savedata.dat $boardPosition))"
+echo "ok: T+F3 and the spin's board step started jackpot mode (music 1, slot state $state, board $(save_field Savedata.dat boardPosition))"

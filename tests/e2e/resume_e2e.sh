@@ -13,11 +13,6 @@ source "$(dirname "$0")/common.sh"
 cd "$work"
 use_tone_music "$build"
 
-# Occupied slots and their x, z (integers) as "slot x z" lines.
-medals() {
-  paste <(od -An -v -t d4 -w4 -j 44 -N 4000 "$1") <(od -An -v -t f4 -w4 -j 8044 -N 4000 "$1") \
-        <(od -An -v -t f4 -w4 -j 16044 -N 4000 "$1") | awk '$1 != 0 { printf "%d %d %d\n", NR - 1, $2, $3 }'
-}
 # Plays for SECONDS once the music is heard (the loading can be long under
 # the sanitizers), then F12.
 play_then_f12() {
@@ -30,18 +25,17 @@ play_then_f12() {
   sleep "$1"
   quit_with_f12 "$game_pid"
 }
-readonly slotState=28288 stock=28084
 
 # name, simulator stop, music expected, slot states accepted after the resume
 while read -r name until music states; do
   sim --frames 400000 --until "$until" --save Savedata.dat
-  before=$(save_word Savedata.dat $slotState)
-  stockBefore=$(save_word Savedata.dat $stock)
+  before=$(save_field Savedata.dat slotState)
+  stockBefore=$(save_field Savedata.dat stock)
   play_then_f12 1.5
-  after=$(save_word Savedata.dat $slotState)
+  after=$(save_field Savedata.dat slotState)
   heard=$(music_in_mix mix.raw 0.6)
   [[ " $states " == *" $after "* ]] || { echo "FAIL: $name saved in slot state $before, resumed into $after"; exit 1; }
-  [ "$(save_word Savedata.dat $stock)" -ge "$stockBefore" ] || { echo "FAIL: $name: the resumed game spun again"; exit 1; }
+  [ "$(save_field Savedata.dat stock)" -ge "$stockBefore" ] || { echo "FAIL: $name: the resumed game spun again"; exit 1; }
   [ "$heard" = "$music" ] || { echo "FAIL: $name: music $heard heard, music $music expected"; exit 1; }
   echo "ok: $name (slot state $before) resumed in slot state $after with music $heard"
 done <<'CASES'
@@ -51,9 +45,9 @@ fever fever-time 4 19
 CASES
 
 sim --frames 1200 --save Savedata.dat
-medals Savedata.dat > before.txt
+save_medals Savedata.dat > before.txt
 play_then_f12 1.5
-medals Savedata.dat > after.txt
+save_medals Savedata.dat > after.txt
 count_before=$(wc -l < before.txt)
 count_after=$(wc -l < after.txt)
 # Slots present in both saves, "x z x' z'" per slot (no sort order needed).

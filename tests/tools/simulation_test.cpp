@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/game_state.h"
@@ -122,6 +124,29 @@ TEST_F(SimulationRunTest, LongRunReachesEveryBonusSequence)
     const std::string report = FormatSimulationReport(options, result);
     EXPECT_NE(report.find("jackpot modes"), std::string::npos);
     std::printf("%s", report.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaveFieldsTest, PrintsEachFieldByNameWithItsValue)
+{
+    GameState state{};
+    state.credit = 4321;
+    state.slotState = 14;
+    state.medalX[3] = 12.5f;
+    state.reelAngle[2] = -90;
+    state.ballOrbitAngle = 0.1;
+    state.liftHeight = -7;
+    const std::string text = FormatSaveFields(state);
+    for (const char* line : {"credit 4321\n", "slotState 14\n", "medalX[3] 12.5\n", "reelAngle[2] -90\n",
+                             "ballOrbitAngle 0.10000000000000001\n", "liftHeight -7\n", "pocketLit[0] 0\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(text.find("credit 4321\n"), text.rfind("credit 4321\n"));   // once
+    // Every word of the record is one line: the seven medal arrays alone are 7000.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7073);
 }
 
 }  // namespace

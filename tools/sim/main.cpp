@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/game_state.h"
 #include "tools/sim/simulation.h"
 
 int main(int argc, char** argv)
@@ -18,6 +19,14 @@ int main(int argc, char** argv)
     if (!ParseSimulationArguments(argc, argv, options, error)) {
         std::fprintf(stderr, "vaduvadoz-sim: %s\n%s", error.c_str(), kSimulationUsage);
         return 2;
+    }
+    if (!options.fieldsPath.empty()) {
+        if (!LoadGameStateFile(options.fieldsPath.c_str())) {
+            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", options.fieldsPath.c_str());
+            return 1;
+        }
+        std::fputs(FormatSaveFields(gameState).c_str(), stdout);
+        return 0;
     }
     const SimulationResult result = RunSimulation(options);
     std::fputs(FormatSimulationReport(options, result).c_str(), stdout);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct GameState;
+
 // A key the script presses: held over a range of frames, or tapped (down for
 // one frame) every `period` frames of that range.
 struct ScriptedKey {
@@ -30,6 +32,7 @@ struct SimulationOptions {
     AimMode aim = AimMode::None;
     bool spaceWhenAsked = false;
     std::string until;              // stop when this state is reached (spin, roulette, fever)
+    std::string fieldsPath;         // --fields: print this save's fields instead of running
     // For a caller that draws the frames (the equivalence check of the real
     // drawing): run once after the save is read, before play starts, and in
     // place of StepDrawnStates each playing frame.
@@ -52,6 +55,9 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
 int VirtualKeyFromName(const std::string& name);
 
 SimulationResult RunSimulation(const SimulationOptions& options);
+// A record's fields by name, one "name value" line each (array elements as
+// "name[i] value", floats to 9 significant digits), for scripts that check a save.
+std::string FormatSaveFields(const GameState& state);
 std::string FormatSimulationReport(const SimulationOptions& options, const SimulationResult& result);
 
 extern const char* const kSimulationUsage;
