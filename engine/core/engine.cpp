@@ -168,6 +168,16 @@ bool IsEngineInitialized()
     return g_life.initialised;
 }
 
+bool IsEngineStarting()
+{
+    return g_life.starting;
+}
+
+bool IsQuitRequested()
+{
+    return g_life.quitRequested;
+}
+
 int SetAlwaysRunFlag(int flag)
 {
     g_life.alwaysRun = flag != 0;

@@ -16,6 +16,8 @@ void WaitWhileInactive();        // holds the caller while the window is in the 
 
 int SetAlwaysRunFlag(int flag);  // 1: the game runs on while its window is inactive
 bool IsEngineInitialized();
+bool IsEngineStarting();         // inside InitializeEngine
+bool IsQuitRequested();          // the window was closed or the program asked to end
 
 // The engine lock, for the three operations above and for tests.
 void AcquireEngineLock();

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/core/engine.h"
-#include "engine/core/engine_life.h"
 #include "engine/core/window.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
@@ -191,7 +190,7 @@ ImageRecord* Prepare(Handle image)
     if (!IsEngineInitialized()) return nullptr;
     ImageRecord* r = GetImageRecord(image);
     if (!r || !r->textureSet) return nullptr;
-    if (!GetEngineLife().windowActive) WaitWhileInactive();
+    WaitWhileInactive();
     return r;
 }
 
@@ -248,7 +247,7 @@ void SplitColor(ColorValue value, int& red, int& green, int& blue)
 
 int SetBlendMode(int mode, int parameter)
 {
-    if (!GetEngineLife().windowActive && IsEngineInitialized()) WaitWhileInactive();
+    if (IsEngineInitialized()) WaitWhileInactive();
     parameter = std::clamp(parameter, 0, 255);
     if (g_draw.suppressed || (mode == g_draw.blendMode && parameter == g_draw.blendParameter)) return 0;
     g_draw.blendMode = mode;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
-#include "engine/core/engine_life.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
@@ -171,7 +170,7 @@ int FlushVertexBatch()
     if (b.count == 0) return 0;
     const int count = b.count;
     b.count = 0;   // before drawing: the setters below must not flush again
-    if (!GetEngineLife().quitRequested && !GetDrawArea().empty) {
+    if (!IsQuitRequested() && !GetDrawArea().empty) {
         BeginSceneIfNeeded();
         SetFvfCached(kBatchFvf[b.layout]);
         Device()->DrawPrimitiveUP(b.type, static_cast<uint32_t>(PrimitiveCount(b.type, count)), BatchArray(b.layout),
@@ -572,7 +571,7 @@ int SubmitDrawing()
 int PresentFrame()
 {
     GraphicsDevice& g = Graphics();
-    if (!g.running || !g.device || GetEngineLife().quitRequested) return -1;
+    if (!g.running || !g.device || IsQuitRequested()) return -1;
     int width, height, bits, refresh;
     GetScreenSettings(width, height, bits, refresh);
     const D3DRect source{0, 0, width, height};
@@ -651,7 +650,7 @@ int SelectDrawTarget(int screen)
 {
     GraphicsDevice& g = Graphics();
     if (!g.running || !g.device) return -1;
-    if (!GetEngineLife().windowActive) WaitWhileInactive();
+    WaitWhileInactive();
     const bool image = screen >= 0;
     if (image ? !ImageTargetSurface(screen) : screen != -2 && screen != -3 && screen != -4 && screen != -5) return -1;
     int oldWidth, oldHeight;

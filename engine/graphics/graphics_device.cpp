@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
-#include "engine/core/engine_life.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "engine/graphics/draw2d.h"
@@ -334,8 +333,7 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh)
     const bool same = width == currentWidth && height == currentHeight && bits == currentBits && refresh == currentRefresh;
     if (same && !force) return 0;
     WriteLog("画面モード変更処理を開始します\n");
-    const EngineLife& life = GetEngineLife();
-    if (!life.starting && !life.initialised) return 0;
+    if (!IsEngineStarting() && !IsEngineInitialized()) return 0;
     const bool wasRunning = g_graphics.running;
     if (wasRunning) TerminateGraphics();
     StoreScreenMode(width, height, bits, refresh);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
-#include "engine/core/engine_life.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/window.h"
@@ -43,7 +42,7 @@ int ScreenWidth()
 
 void WaitIfInactive()
 {
-    if (!GetEngineLife().windowActive) WaitWhileInactive();
+    WaitWhileInactive();
 }
 
 // The device format of a texture set's role.

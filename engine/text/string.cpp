@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
-#include "engine/core/engine_life.h"
 #include "engine/core/log.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
@@ -34,7 +33,7 @@ int DrawStringWithFont(int x, int y, const char* text, ColorValue colour, Handle
         WriteLog("フォントハンドル値が異常です\n");
         return -1;
     }
-    if (!GetEngineLife().windowActive) WaitWhileInactive();
+    WaitWhileInactive();
     int brightness[3];
     GetDrawBrightness(brightness[0], brightness[1], brightness[2]);
     int textColour[3], edge[3];
