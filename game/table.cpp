@@ -23,6 +23,7 @@
 #include "engine/input/keyboard.h"
 #include "game/game_state.h"
 #include "game/keys.h"
+#include "game/slot.h"
 #include "game/sound_events.h"
 
 namespace {
@@ -221,120 +222,189 @@ bool CatchInPocket(int p)
     return false;
 }
 
-void StepMedalMotion(int p)
+// One motion state's step; false when the medal has left the table this frame.
+bool StepOnRail(int p)
+{
+    float* x = S.medalX;
+    if (x[p] >= S.aimOffset + 350) {
+        x[p] -= 10;
+    } else if (x[p] < S.aimOffset + 290) {
+        x[p] += 10;
+    } else {
+        LandOnStage(p);
+    }
+    return true;
+}
+
+bool StepPayoutFromLeft(int p)
+{
+    float* x = S.medalX;
+    float* z = S.medalZ;
+    if (z[p] < 986) {
+        z[p] += 8;
+        x[p] += 9;
+    } else {
+        LandOnStage(p);
+    }
+    if (x[p] >= S.aimOffset + 290) LandOnStage(p);
+    return true;
+}
+
+bool StepPayoutFromRight(int p)
+{
+    float* x = S.medalX;
+    float* z = S.medalZ;
+    if (z[p] < 986) {
+        z[p] += 8;
+        x[p] -= 9;
+    } else {
+        LandOnStage(p);
+    }
+    if (x[p] < S.aimOffset + 350) LandOnStage(p);
+    return true;
+}
+
+bool StepDropping(int p)
+{
+    float* y = S.medalY;
+    int32_t* state = S.medalState;
+    if (S.medalLevel[p] == 1) {
+        if (y[p] > -133) y[p] -= 6; else state[p] = kMedalOnStage;
+    } else if (S.medalLevel[p] == 2) {
+        if (y[p] > -127) y[p] -= 6; else state[p] = kMedalOnStage;
+    }
+    return true;
+}
+
+bool StepOnStage(int p)
+{
+    float* z = S.medalZ;
+    int32_t* state = S.medalState;
+    if (z[p] >= 986) z[p] = 986;
+    ClampToLane(p);
+    z[p] += S.pusherSpeed;
+    if (z[p] <= S.pusherPosition + 755) {
+        state[p] = kMedalOnSlope;
+        S.medalTilt[p] = -37.5;
+        S.medalLevel[p] = -1;
+    }
+    return true;
+}
+
+bool StepOnSlope(int p)
+{
+    float* y = S.medalY;
+    float* z = S.medalZ;
+    int32_t* state = S.medalState;
+    const bool caught = CatchInPocket(p);
+    if (S.stock > 4) S.stock = 4;
+    if (caught) return false;   // a caught medal has left the table
+    z[p] -= kFallStepZ;
+    y[p] += kFallStepY;
+    z[p] += S.pusherSpeed;
+    if (y[p] <= -178) {
+        S.medalTilt[p] = 0;
+        state[p] = kMedalSettling;
+        y[p] = -178;
+        z[p] = S.pusherPosition + 680;
+        S.medalLevel[p] = 3 + RandomUpTo(2);
+    }
+    return true;
+}
+
+bool StepSettling(int p)
+{
+    float* z = S.medalZ;
+    ClampToLane(p);
+    z[p] += S.pusherSpeed;
+    SettleOnTable(p);
+    SettleOnTable(p);
+    return true;
+}
+
+bool StepBehindPusher(int p)
+{
+    float* z = S.medalZ;
+    int32_t* state = S.medalState;
+    if (z[p] > S.pusherPosition + 680) z[p] = S.pusherPosition + 680;
+    ClampToLane(p);
+    if (z[p] <= 678) state[p] = kMedalFrontArea;
+    return true;
+}
+
+bool StepFrontArea(int p)
 {
     float* x = S.medalX;
     float* y = S.medalY;
     float* z = S.medalZ;
     int32_t* state = S.medalState;
+    if (z[p] >= 678) z[p] = 678;
+    if (x[p] <= 80 || x[p] >= 560) {
+        LoseMedal(p);   // a lost medal leaves the table: it cannot also be won
+        return false;
+    }
+    if (z[p] <= 525) state[p] = kMedalFallingOff;
+    if (x[p] <= 125 && z[p] <= 572) z[p] = 572;
+    if (x[p] <= 139 && z[p] <= 563) x[p] = 139;
+    if (x[p] >= 512 && z[p] <= 572) z[p] = 572;
+    if (x[p] >= 503 && z[p] <= 563) x[p] = 503;
+    if (S.medalIsBall[p] == 1) {
+        if (S.medalLevel[p] != 5) {
+            S.medalLevel[p] = 5;
+            y[p] = -188;
+        }
+        if (x[p] > z[p] - 240 && z[p] >= 560) x[p] = z[p] - 240;
+        if (x[p] < 880 - z[p] && z[p] >= 560) x[p] = 880 - z[p];
+        if (z[p] < 560) x[p] = 320;
+    }
+    return true;
+}
 
-    if (state[p] == kMedalOnRail) {
-        if (x[p] >= S.aimOffset + 350) {
-            x[p] -= 10;
-        } else if (x[p] < S.aimOffset + 290) {
-            x[p] += 10;
-        } else {
-            LandOnStage(p);
-        }
+bool StepFallingOff(int p)
+{
+    float* y = S.medalY;
+    int32_t* state = S.medalState;
+    if (y[p] >= -300) {
+        y[p] -= 20;
+    } else if (S.medalIsBall[p] == 1) {
+        S.ballStock += 1;
+        state[p] = kMedalEmpty;
+        PlayEffect(kEffectBallWon);
+        gameWork.stats.ballsWon += 1;
+    } else {
+        PlayEffect(kEffectMedalWon);
+        state[p] = kMedalEmpty;
+        S.wonCount += 1;
+        S.credit += 1;
+        if (S.slotState != kSlotJackpotPayout) S.jackpotAccumulator += 0.1;
+        gameWork.stats.medalsWon += 1;
     }
-    if (state[p] == kMedalPayoutFromLeft) {
-        if (z[p] < 986) {
-            z[p] += 8;
-            x[p] += 9;
-        } else {
-            LandOnStage(p);
-        }
-        if (x[p] >= S.aimOffset + 290) LandOnStage(p);
-    }
-    if (state[p] == kMedalPayoutFromRight) {
-        if (z[p] < 986) {
-            z[p] += 8;
-            x[p] -= 9;
-        } else {
-            LandOnStage(p);
-        }
-        if (x[p] < S.aimOffset + 350) LandOnStage(p);
-    }
-    if (state[p] == kMedalDropping) {
-        if (S.medalLevel[p] == 1) {
-            if (y[p] > -133) y[p] -= 6; else state[p] = kMedalOnStage;
-        } else if (S.medalLevel[p] == 2) {
-            if (y[p] > -127) y[p] -= 6; else state[p] = kMedalOnStage;
-        }
-    }
-    if (state[p] == kMedalOnStage) {
-        if (z[p] >= 986) z[p] = 986;
-        ClampToLane(p);
-        z[p] += S.pusherSpeed;
-        if (z[p] <= S.pusherPosition + 755) {
-            state[p] = kMedalOnSlope;
-            S.medalTilt[p] = -37.5;
-            S.medalLevel[p] = -1;
-        }
-    }
-    if (state[p] == kMedalOnSlope) {
-        const bool caught = CatchInPocket(p);
-        if (S.stock > 4) S.stock = 4;
-        if (caught) return;   // a caught medal has left the table
-        z[p] -= kFallStepZ;
-        y[p] += kFallStepY;
-        z[p] += S.pusherSpeed;
-        if (y[p] <= -178) {
-            S.medalTilt[p] = 0;
-            state[p] = kMedalSettling;
-            y[p] = -178;
-            z[p] = S.pusherPosition + 680;
-            S.medalLevel[p] = 3 + RandomUpTo(2);
-        }
-    }
-    if (state[p] == kMedalSettling) {
-        ClampToLane(p);
-        z[p] += S.pusherSpeed;
-        SettleOnTable(p);
-        SettleOnTable(p);
-    }
-    if (state[p] == kMedalBehindPusher) {
-        if (z[p] > S.pusherPosition + 680) z[p] = S.pusherPosition + 680;
-        ClampToLane(p);
-        if (z[p] <= 678) state[p] = kMedalFrontArea;
-    }
-    if (state[p] == kMedalFrontArea) {
-        if (z[p] >= 678) z[p] = 678;
-        if (x[p] <= 80 || x[p] >= 560) {
-            LoseMedal(p);   // a lost medal leaves the table: it cannot also be won
-            return;
-        }
-        if (z[p] <= 525) state[p] = kMedalFallingOff;
-        if (x[p] <= 125 && z[p] <= 572) z[p] = 572;
-        if (x[p] <= 139 && z[p] <= 563) x[p] = 139;
-        if (x[p] >= 512 && z[p] <= 572) z[p] = 572;
-        if (x[p] >= 503 && z[p] <= 563) x[p] = 503;
-        if (S.medalIsBall[p] == 1) {
-            if (S.medalLevel[p] != 5) {
-                S.medalLevel[p] = 5;
-                y[p] = -188;
-            }
-            if (x[p] > z[p] - 240 && z[p] >= 560) x[p] = z[p] - 240;
-            if (x[p] < 880 - z[p] && z[p] >= 560) x[p] = 880 - z[p];
-            if (z[p] < 560) x[p] = 320;
-        }
-    }
-    if (state[p] == kMedalFallingOff) {
-        if (y[p] >= -300) {
-            y[p] -= 20;
-        } else if (S.medalIsBall[p] == 1) {
-            S.ballStock += 1;
-            state[p] = kMedalEmpty;
-            PlayEffect(kEffectBallWon);
-            gameWork.stats.ballsWon += 1;
-        } else {
-            PlayEffect(kEffectMedalWon);
-            state[p] = kMedalEmpty;
-            S.wonCount += 1;
-            S.credit += 1;
-            if (S.slotState != 18) S.jackpotAccumulator += 0.1;
-            gameWork.stats.medalsWon += 1;
-        }
+    return true;
+}
+
+// Each state's step in this order; a medal that changes state walks on into
+// the later states' steps in the same frame.
+struct MedalStep {
+    int state;
+    bool (*step)(int p);
+};
+constexpr MedalStep kMedalSteps[] = {
+    {kMedalOnRail, StepOnRail},
+    {kMedalPayoutFromLeft, StepPayoutFromLeft},
+    {kMedalPayoutFromRight, StepPayoutFromRight},
+    {kMedalDropping, StepDropping},
+    {kMedalOnStage, StepOnStage},
+    {kMedalOnSlope, StepOnSlope},
+    {kMedalSettling, StepSettling},
+    {kMedalBehindPusher, StepBehindPusher},
+    {kMedalFrontArea, StepFrontArea},
+    {kMedalFallingOff, StepFallingOff},
+};
+
+void StepMedalMotion(int p)
+{
+    for (const MedalStep& m : kMedalSteps) {
+        if (S.medalState[p] == m.state && !m.step(p)) return;
     }
 }
 
