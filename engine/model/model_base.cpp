@@ -297,21 +297,11 @@ Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const cha
     return image;
 }
 
-int ConvertToModelBaseData(const IntermediateModel& model, const char* directory)
-{
-    std::string folder = directory ? directory : "";
-    if (!folder.empty() && LastPathSeparator(folder) != folder.size() - 1) folder += '/';   // a trail byte may be '\\'
-    void* memory = EngineAlloc(sizeof(ModelBaseData), "model base", 0);
-    if (!memory) {
-        WriteLog("Read Model Convert Error : モデル基本データ保存用のメモリの確保に失敗しました\n");
-        return -1;
-    }
-    auto* base = new (memory) ModelBaseData{};
-    base->name = model.baseName;
-    base->filePath = model.filePath;
-    base->holds = 0;
+namespace {
 
-    // Textures, only those a used material refers to.
+// Textures, only those a used material refers to; false when one cannot be loaded.
+bool ConvertTextures(const IntermediateModel& model, const std::string& folder, ModelBaseData& base)
+{
     std::vector<bool> wanted(model.textures.size(), false);
     for (const IntermediateMaterial& m : model.materials) {
         if (m.hasTexture && m.texture >= 0) wanted[static_cast<size_t>(m.texture)] = true;
@@ -326,15 +316,17 @@ int ConvertToModelBaseData(const IntermediateModel& model, const char* directory
                                        it.isBump != 0, it.bumpScale, t.semiTransparent);
             if (t.image == kInvalidHandle) {
                 WriteLogFormat("Read Model Convert Error : テクスチャ %s の読み込みに失敗しました\n", it.name.c_str());
-                ReleaseBase(base);
-                return -1;
+                return false;
             }
             GetImageSize(t.image, t.width, t.height);
         }
-        base->textures.push_back(t);
+        base.textures.push_back(t);
     }
+    return true;
+}
 
-    // Materials.
+void ConvertMaterials(const IntermediateModel& model, ModelBaseData& base)
+{
     for (const IntermediateMaterial& m : model.materials) {
         ModelMaterial out{};
         std::copy(m.diffuse, m.diffuse + 4, out.diffuse);
@@ -344,15 +336,18 @@ int ConvertToModelBaseData(const IntermediateModel& model, const char* directory
         out.power = m.power;
         out.texture = m.hasTexture ? m.texture : -1;
         out.bumpTexture = m.hasBump ? m.bumpTexture : -1;
-        const bool textureAlpha = out.texture >= 0 && base->textures[static_cast<size_t>(out.texture)].semiTransparent;
+        const bool textureAlpha = out.texture >= 0 && base.textures[static_cast<size_t>(out.texture)].semiTransparent;
         out.blendMode = m.diffuse[3] < 1.0f || textureAlpha ? 1 : 0;
         out.blendParameter = 255;
         out.backCulling = true;
         out.lighting = true;
-        base->materials.push_back(out);
+        base.materials.push_back(out);
     }
+}
 
-    // Frames.
+// Frames with their local and rest transforms (a parent comes before its children).
+void ConvertFrames(const IntermediateModel& model, ModelBaseData& base)
+{
     for (const IntermediateFrame& f : model.frames) {
         ModelFrame frame{};
         frame.name = f.name;
@@ -373,16 +368,81 @@ int ConvertToModelBaseData(const IntermediateModel& model, const char* directory
         Matrix4Multiply(&frame.local, &s, &r);
         Matrix4Multiply(&frame.local, &frame.local, &t);
         frame.rest = frame.local;
-        if (f.parent >= 0 && static_cast<size_t>(f.parent) < base->frames.size()) {
-            Matrix4Multiply(&frame.rest, &frame.local, &base->frames[static_cast<size_t>(f.parent)].rest);
+        if (f.parent >= 0 && static_cast<size_t>(f.parent) < base.frames.size()) {
+            Matrix4Multiply(&frame.rest, &frame.local, &base.frames[static_cast<size_t>(f.parent)].rest);
         }
-        base->frames.push_back(std::move(frame));
+        base.frames.push_back(std::move(frame));
     }
+}
 
-    // Meshes: triangles, normals, one mesh per material, merged vertices, lists.
+// The triangles of one material of a mesh: merged vertex records, cut into
+// lists of 16-bit indices.
+void AddMaterialMesh(ModelBaseData& base, ModelFrame& frame, const IntermediateMesh& mesh, int number,
+                     const std::vector<Triangle>& triangles, const std::vector<int>& cornerNormals, int positionBase,
+                     int normalBase)
+{
+    const int material = mesh.materials[static_cast<size_t>(number)];
+    ModelMesh out{};
+    out.frame = mesh.frame;
+    out.material = material;
+    out.hasVertexColours = !mesh.colors.empty();
+    const ModelMaterial& mat = base.materials[static_cast<size_t>(material)];
+    const uint32_t specular = ColourBytes(mat.specular);
+    std::map<int, std::vector<uint32_t>> byPosition;   // vertex records made for each position
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        if (triangles[t].material != number) continue;
+        for (int c = 0; c < 3; ++c) {
+            const Triangle& tri = triangles[t];
+            ModelVertex v{};
+            v.position = positionBase + tri.position[c];
+            v.normal = normalBase + cornerNormals[t * 3 + static_cast<size_t>(c)];
+            const size_t colour = static_cast<size_t>(tri.color[c]);
+            if (mesh.colors.empty() || colour >= mesh.colors.size()) {
+                v.diffuse = 0xFFFFFFFFu;
+            } else {
+                v.diffuse = ColourBytes(mesh.colors[colour].data());
+            }
+            v.specular = specular;
+            const size_t uv = static_cast<size_t>(tri.uv[c]);
+            if (uv < mesh.uvs.size()) v.u = mesh.uvs[uv][0], v.v = mesh.uvs[uv][1];
+            if ((v.diffuse >> 24) < 255) out.semiTransparent = true;
+            std::vector<uint32_t>& chain = byPosition[v.position];
+            uint32_t index = static_cast<uint32_t>(out.vertices.size());
+            for (const uint32_t existing : chain) {
+                if (std::memcmp(&out.vertices[existing], &v, sizeof v) == 0) {
+                    index = existing;
+                    break;
+                }
+            }
+            if (index == out.vertices.size()) {
+                out.vertices.push_back(v);
+                chain.push_back(index);
+            }
+            out.triangles.push_back(index);
+        }
+    }
+    if (out.triangles.empty()) return;
+    for (size_t first = 0; first < out.triangles.size(); first += static_cast<size_t>(kTrianglesPerList) * 3) {
+        TriangleList list;
+        std::map<uint32_t, uint16_t> local;
+        const size_t end = std::min(out.triangles.size(), first + static_cast<size_t>(kTrianglesPerList) * 3);
+        for (size_t i = first; i < end; ++i) {
+            const auto [it, added] = local.emplace(out.triangles[i], static_cast<uint16_t>(list.vertexMap.size()));
+            if (added) list.vertexMap.push_back(out.triangles[i]);
+            list.indices.push_back(it->second);
+        }
+        out.lists.push_back(std::move(list));
+    }
+    frame.meshes.push_back(static_cast<int>(base.meshes.size()));
+    base.meshes.push_back(std::move(out));
+}
+
+// Meshes: triangles, normals, one mesh per material, merged vertices, lists.
+void ConvertMeshes(const IntermediateModel& model, ModelBaseData& base)
+{
     for (const IntermediateMesh& mesh : model.meshes) {
-        if (mesh.frame < 0 || static_cast<size_t>(mesh.frame) >= base->frames.size()) continue;
-        ModelFrame& frame = base->frames[static_cast<size_t>(mesh.frame)];
+        if (mesh.frame < 0 || static_cast<size_t>(mesh.frame) >= base.frames.size()) continue;
+        ModelFrame& frame = base.frames[static_cast<size_t>(mesh.frame)];
         const IntermediateFrame& source = model.frames[static_cast<size_t>(mesh.frame)];
         const bool kept = std::find(source.meshes.begin(), source.meshes.end(), static_cast<int>(&mesh - model.meshes.data())) != source.meshes.end();
         if (!kept || mesh.faces.empty()) continue;
@@ -395,65 +455,14 @@ int ConvertToModelBaseData(const IntermediateModel& model, const char* directory
         frame.positions.insert(frame.positions.end(), mesh.positions.begin(), mesh.positions.end());
         frame.normals.insert(frame.normals.end(), normals.begin(), normals.end());
         for (size_t number = 0; number < mesh.materials.size(); ++number) {
-            const int material = mesh.materials[number];
-            ModelMesh out{};
-            out.frame = mesh.frame;
-            out.material = material;
-            out.hasVertexColours = !mesh.colors.empty();
-            const ModelMaterial& mat = base->materials[static_cast<size_t>(material)];
-            const uint32_t specular = ColourBytes(mat.specular);
-            std::map<int, std::vector<uint32_t>> byPosition;   // vertex records made for each position
-            for (size_t t = 0; t < triangles.size(); ++t) {
-                if (triangles[t].material != static_cast<int>(number)) continue;
-                for (int c = 0; c < 3; ++c) {
-                    const Triangle& tri = triangles[t];
-                    ModelVertex v{};
-                    v.position = positionBase + tri.position[c];
-                    v.normal = normalBase + cornerNormals[t * 3 + static_cast<size_t>(c)];
-                    const size_t colour = static_cast<size_t>(tri.color[c]);
-                    if (mesh.colors.empty() || colour >= mesh.colors.size()) {
-                        v.diffuse = 0xFFFFFFFFu;
-                    } else {
-                        v.diffuse = ColourBytes(mesh.colors[colour].data());
-                    }
-                    v.specular = specular;
-                    const size_t uv = static_cast<size_t>(tri.uv[c]);
-                    if (uv < mesh.uvs.size()) v.u = mesh.uvs[uv][0], v.v = mesh.uvs[uv][1];
-                    if ((v.diffuse >> 24) < 255) out.semiTransparent = true;
-                    std::vector<uint32_t>& chain = byPosition[v.position];
-                    uint32_t index = static_cast<uint32_t>(out.vertices.size());
-                    for (const uint32_t existing : chain) {
-                        if (std::memcmp(&out.vertices[existing], &v, sizeof v) == 0) {
-                            index = existing;
-                            break;
-                        }
-                    }
-                    if (index == out.vertices.size()) {
-                        out.vertices.push_back(v);
-                        chain.push_back(index);
-                    }
-                    out.triangles.push_back(index);
-                }
-            }
-            if (out.triangles.empty()) continue;
-            for (size_t first = 0; first < out.triangles.size(); first += static_cast<size_t>(kTrianglesPerList) * 3) {
-                TriangleList list;
-                std::map<uint32_t, uint16_t> local;
-                const size_t end = std::min(out.triangles.size(), first + static_cast<size_t>(kTrianglesPerList) * 3);
-                for (size_t i = first; i < end; ++i) {
-                    const auto [it, added] = local.emplace(out.triangles[i], static_cast<uint16_t>(list.vertexMap.size()));
-                    if (added) list.vertexMap.push_back(out.triangles[i]);
-                    list.indices.push_back(it->second);
-                }
-                out.lists.push_back(std::move(list));
-            }
-            frame.meshes.push_back(static_cast<int>(base->meshes.size()));
-            base->meshes.push_back(std::move(out));
+            AddMaterialMesh(base, frame, mesh, static_cast<int>(number), triangles, cornerNormals, positionBase, normalBase);
         }
     }
+}
 
-    // Bounding boxes.
-    for (ModelFrame& frame : base->frames) {
+void ComputeBounds(ModelBaseData& base)
+{
+    for (ModelFrame& frame : base.frames) {
         if (frame.positions.empty()) continue;
         frame.boundsMin = frame.boundsMax = frame.positions[0];
         for (const Vector3& p : frame.positions) {
@@ -461,6 +470,32 @@ int ConvertToModelBaseData(const IntermediateModel& model, const char* directory
             frame.boundsMax = Vector3{std::max(frame.boundsMax.x, p.x), std::max(frame.boundsMax.y, p.y), std::max(frame.boundsMax.z, p.z)};
         }
     }
+}
+
+}  // namespace
+
+int ConvertToModelBaseData(const IntermediateModel& model, const char* directory)
+{
+    std::string folder = directory ? directory : "";
+    if (!folder.empty() && LastPathSeparator(folder) != folder.size() - 1) folder += '/';   // a trail byte may be '\\'
+    void* memory = EngineAlloc(sizeof(ModelBaseData), "model base", 0);
+    if (!memory) {
+        WriteLog("Read Model Convert Error : モデル基本データ保存用のメモリの確保に失敗しました\n");
+        return -1;
+    }
+    auto* base = new (memory) ModelBaseData{};
+    base->name = model.baseName;
+    base->filePath = model.filePath;
+    base->holds = 0;
+
+    if (!ConvertTextures(model, folder, *base)) {
+        ReleaseBase(base);
+        return -1;
+    }
+    ConvertMaterials(model, *base);
+    ConvertFrames(model, *base);
+    ConvertMeshes(model, *base);
+    ComputeBounds(*base);
     const int handle = TakeSlot(base);
     if (handle < 0) {
         WriteLog("Read Model Convert Error : モデル基本データハンドルの取得に失敗しました\n");
