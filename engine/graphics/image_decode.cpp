@@ -116,54 +116,68 @@ bool ExpandRle(const std::vector<uint8_t>& data, bool nibbles, int width, int he
     return true;   // data ended without the end mark: what was decoded stands
 }
 
-int DecodeBitmap(StreamData& s, BaseImage& out)
+// What a bitmap's headers say, checked: the sizes within bounds and a
+// combination of depth and compression that is read.
+struct BitmapHeader {
+    uint32_t dataOffset = 0;
+    int64_t width = 0, height = 0;   // height made positive
+    bool topDown = false;
+    int bits = 0;
+    uint32_t compression = 0;        // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    uint32_t masks[3] = {0, 0, 0};   // red, green, blue of 16- and 32-bit pixels
+    uint32_t alphaMask = 0;          // bit fields with a version 3 to 5 header may carry alpha
+    ColorData palette;
+};
+
+bool ReadBitmapHeader(ImageStreamReader& in, BitmapHeader& h)
 {
-    ImageStreamReader in(s);
     uint8_t file[14];
-    if (!in.Read(file, 14) || file[0] != 'B' || file[1] != 'M') return -1;
-    const uint32_t dataOffset = U32(file + 10);
+    if (!in.Read(file, 14) || file[0] != 'B' || file[1] != 'M') return false;
+    h.dataOffset = U32(file + 10);
     uint8_t header[124] = {};
-    if (!in.Read(header, 4)) return -1;
+    if (!in.Read(header, 4)) return false;
     const uint32_t headerSize = U32(header);
-    int64_t width, height;
-    int bits;
-    uint32_t compression = 0, colorsUsed = 0;
+    int64_t& width = h.width;
+    int64_t& height = h.height;
+    int& bits = h.bits;
+    uint32_t& compression = h.compression;
+    uint32_t colorsUsed = 0;
     int paletteEntryBytes = 4;
     if (headerSize == 12) {   // the old core header
-        if (!in.Read(header + 4, 8)) return -1;
+        if (!in.Read(header + 4, 8)) return false;
         width = U16(header + 4);
         height = static_cast<int16_t>(U16(header + 6));
         bits = U16(header + 10);
         paletteEntryBytes = 3;
     } else if (headerSize >= 40 && headerSize <= 124) {
-        if (!in.Read(header + 4, headerSize - 4)) return -1;
+        if (!in.Read(header + 4, headerSize - 4)) return false;
         width = S32(header + 4);
         height = S32(header + 8);
         bits = U16(header + 14);
         compression = U32(header + 16);
         colorsUsed = U32(header + 32);
     } else {
-        return -1;
+        return false;
     }
-    const bool topDown = height < 0;
+    h.topDown = height < 0;
+    const bool topDown = h.topDown;
     height = topDown ? -height : height;
-    if (!SizeOk(width, height)) return -1;
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (!SizeOk(width, height)) return false;
     const bool bitFields = compression == 3;
     if (!((compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
           (compression == 1 && bits == 8 && !topDown) || (compression == 2 && bits == 4 && !topDown) ||
           (bitFields && (bits == 16 || bits == 32)))) {
-        return -1;
+        return false;
     }
-    uint32_t masks[3] = {0, 0, 0};
-    uint32_t alphaMask = 0;   // bit fields with a version 3 to 5 header may carry alpha
+    uint32_t* masks = h.masks;
+    uint32_t& alphaMask = h.alphaMask;
     if (bitFields) {
         if (headerSize >= 52) {
             for (int i = 0; i < 3; ++i) masks[i] = U32(header + 40 + 4 * i);
             if (headerSize >= 56) alphaMask = U32(header + 52) & ~(masks[0] | masks[1] | masks[2]) & (bits == 16 ? 0xFFFFu : ~0u);
         } else {
             uint8_t m[12];
-            if (!in.Read(m, 12)) return -1;
+            if (!in.Read(m, 12)) return false;
             for (int i = 0; i < 3; ++i) masks[i] = U32(m + 4 * i);
         }
     } else if (bits == 16) {
@@ -171,17 +185,33 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
     } else if (bits == 32) {
         masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
     }
-    ColorData palette;
+    ColorData& palette = h.palette;
     MakePaletteColorData(palette);
     if (bits <= 8) {
         int entries = 1 << bits;
         if (colorsUsed > 0 && colorsUsed < static_cast<uint32_t>(entries)) entries = static_cast<int>(colorsUsed);
         for (int i = 0; i < entries; ++i) {
             uint8_t e[4] = {0, 0, 0, 0};
-            if (!in.Read(e, static_cast<size_t>(paletteEntryBytes))) return -1;
+            if (!in.Read(e, static_cast<size_t>(paletteEntryBytes))) return false;
             palette.palette[i][0] = e[0], palette.palette[i][1] = e[1], palette.palette[i][2] = e[2];
         }
     }
+    return true;
+}
+
+// The pixels after the headers: RLE expanded, 8 and 24 bits as they are, 4
+// bits a byte each, the rest converted to full colour (A8R8G8B8 with alpha).
+int DecodeBitmapPixels(ImageStreamReader& in, const BitmapHeader& h, BaseImage& out)
+{
+    const int64_t width = h.width, height = h.height;
+    const int bits = h.bits;
+    const uint32_t compression = h.compression;
+    const bool topDown = h.topDown;
+    const uint32_t* masks = h.masks;
+    const uint32_t alphaMask = h.alphaMask;
+    const ColorData& palette = h.palette;
+    const uint32_t dataOffset = h.dataOffset;
+    const int w = static_cast<int>(width), rows = static_cast<int>(height);
     const int64_t fileSize = in.Size();
     if (dataOffset >= fileSize || !in.Seek(dataOffset)) return -1;
     const int64_t available = fileSize - dataOffset;
@@ -191,9 +221,9 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
         std::vector<uint8_t> data(static_cast<size_t>(available));
         if (!in.Read(data.data(), data.size())) return -1;
         out.color = palette;
-        out.width = w, out.height = h, out.pitch = w;
+        out.width = w, out.height = rows, out.pitch = w;
         if (!AllocatePixels(out, width * height)) return -1;
-        if (!ExpandRle(data, compression == 2, w, h, out.pixels)) {
+        if (!ExpandRle(data, compression == 2, w, rows, out.pixels)) {
             ReleaseBaseImage(out);
             return -1;
         }
@@ -202,21 +232,21 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
     if (sourcePitch * height > available) return -1;
     std::vector<uint8_t> data(static_cast<size_t>(sourcePitch * height));
     if (!in.Read(data.data(), data.size())) return -1;
-    auto sourceRow = [&](int y) { return data.data() + static_cast<size_t>(topDown ? y : h - 1 - y) * sourcePitch; };
+    auto sourceRow = [&](int y) { return data.data() + static_cast<size_t>(topDown ? y : rows - 1 - y) * sourcePitch; };
 
     if (bits == 8 || bits == 24) {   // taken as they are: palette or full colour
         if (bits == 8) out.color = palette;
         else MakeFullColorData(out.color);
-        out.width = w, out.height = h, out.pitch = static_cast<int32_t>(sourcePitch);
+        out.width = w, out.height = rows, out.pitch = static_cast<int32_t>(sourcePitch);
         if (!AllocatePixels(out, sourcePitch * height)) return -1;
-        for (int y = 0; y < h; ++y) std::memcpy(out.pixels + static_cast<size_t>(y) * sourcePitch, sourceRow(y), static_cast<size_t>(sourcePitch));
+        for (int y = 0; y < rows; ++y) std::memcpy(out.pixels + static_cast<size_t>(y) * sourcePitch, sourceRow(y), static_cast<size_t>(sourcePitch));
         return 0;
     }
     if (bits == 4) {   // one byte a pixel
         out.color = palette;
-        out.width = w, out.height = h, out.pitch = w;
+        out.width = w, out.height = rows, out.pitch = w;
         if (!AllocatePixels(out, width * height)) return -1;
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < w; ++x) {
                 const uint8_t b = sourceRow(y)[x / 2];
                 out.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(x & 1 ? b & 15 : b >> 4);
@@ -228,24 +258,32 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
     if (alphaMask) MakeA8R8G8B8ColorData(out.color);
     else MakeFullColorData(out.color);
     const int64_t pitch = alphaMask ? width * 4 : (width * 3 + 3) / 4 * 4;
-    out.width = w, out.height = h, out.pitch = static_cast<int32_t>(pitch);
+    out.width = w, out.height = rows, out.pitch = static_cast<int32_t>(pitch);
     if (!AllocatePixels(out, pitch * height)) return -1;
     ColorData source;
     if (bits == 1) {
         source = palette;
         std::vector<uint8_t> row(static_cast<size_t>(w));
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < w; ++x) row[x] = (sourceRow(y)[x / 8] >> (7 - x % 8)) & 1;
             ConvertBaseImage(row.data(), w, source, out.pixels + y * pitch, static_cast<int>(pitch), out.color, 0, 0, w, 1);
         }
         return 0;
     }
     MakeColorDataFromMasks(source, bits, masks[0], masks[1], masks[2], alphaMask);
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < rows; ++y) {
         ConvertBaseImage(sourceRow(y), static_cast<int>(sourcePitch), source, out.pixels + y * pitch, static_cast<int>(pitch),
                          out.color, 0, 0, w, 1);
     }
     return 0;
+}
+
+int DecodeBitmap(StreamData& s, BaseImage& out)
+{
+    ImageStreamReader in(s);
+    BitmapHeader header;
+    if (!ReadBitmapHeader(in, header)) return -1;
+    return DecodeBitmapPixels(in, header, out);
 }
 
 // ---- Raw BGRA --------------------------------------------------------------------
