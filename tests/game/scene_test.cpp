@@ -18,6 +18,7 @@
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "game/assets.h"
+#include "game/bonus.h"
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/slot.h"
@@ -159,7 +160,7 @@ const OverlayCase kOverlayCases[] = {
      }},
     {"jackpot mode counts up and shows the pool",
      [](GameState& s, GameWork&) {
-         s.slotState = 13;
+         s.slotState = kSlotBallCue;
          s.jackpotCounted = 1230;
          s.jackpotToCount = 500;
          s.jackpotPool = 876;
@@ -177,19 +178,19 @@ const OverlayCase kOverlayCases[] = {
          EXPECT_TRUE(CallsOf(calls, a.win[3], DrawCall::kImageRotated).empty());
      }},
     {"a jackpot won",
-     [](GameState& s, GameWork&) { s.slotState = 16; },
+     [](GameState& s, GameWork&) { s.slotState = kSlotCameraBack; },
      [](const std::vector<DrawCall>& calls, const GameState&) {
          EXPECT_TRUE(DrawnAt(calls, Assets().win[3], 512, 320, DrawCall::kImageRotated));
      }},
     {"the jackpot intro",
-     [](GameState& s, GameWork&) { s.slotState = 11; },
+     [](GameState& s, GameWork&) { s.slotState = kSlotCameraToRoulette; },
      [](const std::vector<DrawCall>& calls, const GameState&) {
          EXPECT_TRUE(DrawnAt(calls, Assets().jackpotIntro, 0, 0));
      }},
     {"the fever's opening curtains",
      [](GameState& s, GameWork&) {
          s.slotState = kSlotFever;
-         s.feverPhase = 2;
+         s.feverPhase = kFeverSecondCurtain;
          s.feverWidthA = 100;
          s.feverWidthB = 40;
      },
@@ -200,7 +201,7 @@ const OverlayCase kOverlayCases[] = {
     {"the fever's timed play shows the time left and the count",
      [](GameState& s, GameWork&) {
          s.slotState = kSlotFever;
-         s.feverPhase = 6;
+         s.feverPhase = kFeverClosingCurtain;
          s.feverClock = 1250;
          s.feverCount = 37;
          s.feverWidthA = 300;
@@ -217,7 +218,7 @@ const OverlayCase kOverlayCases[] = {
     {"the fever's multiplier",
      [](GameState& s, GameWork&) {
          s.slotState = kSlotFever;
-         s.feverPhase = 8;
+         s.feverPhase = kFeverMultiplierRoulette;
          s.feverMultiplier = 3;
      },
      [](const std::vector<DrawCall>& calls, const GameState&) {
@@ -227,7 +228,7 @@ const OverlayCase kOverlayCases[] = {
     {"the fever's closing sum",
      [](GameState& s, GameWork&) {
          s.slotState = kSlotFever;
-         s.feverPhase = 10;
+         s.feverPhase = kFeverSum;
          s.feverCount = 12;
          s.feverMultiplier = 2;
      },
