@@ -1,6 +1,6 @@
 // scene_bench - the game's own frame on this machine's OpenGL (Mesa llvmpipe
 // here): the game's steps, then the scene and overlay drawn and presented,
-// with 300, 600 and 1000 medals on the table, with the detailed and the
+// with 0, 300, 600 and 1000 medals on the table, with the detailed and the
 // low-cost medal model (mean and median_ms per frame), and the time to load
 // every asset from the packs. Runs in the build folder (the generated
 // assets) on SDL's offscreen video driver.
@@ -67,9 +67,7 @@ void BM_SceneFrame(benchmark::State& state)
         InitializeEngine();
         SelectDrawTarget(-2);
         SetWaitVSyncFlag(0);
-        SetArchiveExtension("pack");
-        SetTransparentColor(86, 56, 56);
-        CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
+        PrepareAssetLoading();
         LoadAll(static_cast<int>(state.range(1)));
         loadedModel = static_cast<int>(state.range(1));
     }
@@ -101,7 +99,7 @@ void BM_SceneFrame(benchmark::State& state)
     if (!frameMs.empty()) state.counters["median_ms"] = frameMs[frameMs.size() / 2];
     state.SetLabel(state.range(1) == 0 ? "detailed medals" : "low-cost medals");
 }
-BENCHMARK(BM_SceneFrame)->ArgsProduct({{300, 600, 1000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SceneFrame)->ArgsProduct({{0, 300, 600, 1000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_LoadAssetsFromPacks(benchmark::State& state)
 {

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
+#include "engine/file/archive.h"
 #include "engine/graphics/image.h"
+#include "engine/model/camera.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
 #include "game/game_state.h"
@@ -23,6 +25,13 @@ Handle Picture(const char* format, int n)
 }
 
 }  // namespace
+
+void PrepareAssetLoading()
+{
+    SetArchiveExtension("pack");
+    SetTransparentColor(86, 56, 56);
+    CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
+}
 
 void LoadAssets()
 {

@@ -4,3 +4,7 @@
 // Loads the assets in their order; nothing is checked: an asset that cannot
 // be loaded leaves -1 in its place and is simply missing (silent).
 void LoadAssets();
+
+// Before the assets: each asset folder may be an archive "<folder>.pack", the
+// pictures' transparent colour, and the spot light over the roulette.
+void PrepareAssetLoading();

@@ -18,13 +18,11 @@
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
-#include "engine/file/archive.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/image_codecs.h"
 #include "engine/input/keyboard.h"
-#include "engine/model/camera.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
 #include "game/assets.h"
@@ -167,9 +165,7 @@ int RunGame(const RunOptions& options)
     if (InitializeEngine() == -1) return -1;
     if (SelectDrawTarget(-2) != 0) return -1;
     if (demo) SetVirtualKeySource(DemoKeys);
-    SetArchiveExtension("pack");   // each asset folder may be an archive file "<folder>.pack"
-    SetTransparentColor(86, 56, 56);
-    CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
+    PrepareAssetLoading();
     gameWork.gamePhase = 0;
 
     int32_t demoStart = 0;   // the demonstration's seconds are counted from its first playing frame

@@ -28,6 +28,15 @@ int main(int argc, char** argv)
         std::fputs(FormatSaveFields(gameState).c_str(), stdout);
         return 0;
     }
+    if (!options.picturePath.empty()) {
+        const SimulationResult result = RunSimulationDrawn(options, error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "vaduvadoz-sim: %s\n", error.c_str());
+            return 1;
+        }
+        std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
+        return (options.savePath.empty() || result.saved) ? 0 : 1;
+    }
     const SimulationResult result = RunSimulation(options);
     std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
     return (options.savePath.empty() || result.saved) ? 0 : 1;

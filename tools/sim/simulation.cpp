@@ -14,12 +14,18 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/time_random.h"
+#include "engine/core/window.h"
+#include "engine/graphics/frame.h"
 #include "engine/input/keyboard.h"
+#include "game/assets.h"
 #include "game/bonus.h"
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/keys.h"
+#include "game/scene.h"
 #include "game/slot.h"
 #include "game/table.h"
 
@@ -35,6 +41,8 @@ const char* const kSimulationUsage =
     "  --tap KEY/P[@A-B]   press KEY for one frame every P frames (P >= 2)\n"
     "  --aim left|right|sweep   hold an arrow key, or sweep the aim across the table\n"
     "  --space-when-asked  press Space in the press challenge and the fever multiplier\n"
+    "  --picture FILE.png  draw each frame with the game's drawing (offscreen, assets from the\n"
+    "                      working folder) and write the last one as a PNG\n"
     "  --fields FILE       print the fields of a save, one \"name value\" line each, and stop\n"
     "  --until spin|step|challenge|lift|roulette|fever-time|fever   stop at the first frame of\n"
     "                      reels stopping (step: of a spin that steps the board), the presses of a\n"
@@ -200,7 +208,7 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
         }
         if (flag != "--load" && flag != "--save" && flag != "--frames" && flag != "--seed" &&
             flag != "--clock-start" && flag != "--credit" && flag != "--hold" && flag != "--tap" &&
-            flag != "--aim" && flag != "--until" && flag != "--fields") {
+            flag != "--aim" && flag != "--until" && flag != "--fields" && flag != "--picture") {
             error = "unknown option '" + flag + "'";
             return false;
         }
@@ -210,6 +218,8 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
             options.loadPath = value;
         } else if (flag == "--fields") {
             options.fieldsPath = value;
+        } else if (flag == "--picture") {
+            options.picturePath = value;
         } else if (flag == "--save") {
             options.savePath = value == "-" ? "" : value;
         } else if (flag == "--hold" || flag == "--tap") {
@@ -297,6 +307,36 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     SetVirtualKeySource(nullptr);
     SetMillisecondClock(nullptr);
     if (!options.savePath.empty()) result.saved = SaveGameStateFile(options.savePath.c_str());
+    return result;
+}
+
+SimulationResult RunSimulationDrawn(const SimulationOptions& options, std::string& error)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SetScreenMode(1024, 768, 32, 60);
+    ChangeWindowMode(1);
+    SetWindowTitle("vaduvadoz-sim");
+    SetLogOutputEnabled(0);
+    if (InitializeEngine() != 0 || SelectDrawTarget(-2) != 0) {
+        error = "the engine did not start";
+        return SimulationResult{};
+    }
+    PrepareAssetLoading();
+    SimulationOptions drawn = options;
+    drawn.beforePlay = [&] {
+        if (options.beforePlay) options.beforePlay();
+        LoadAssets();
+        for (Handle& effect : gameWork.assets.sound) effect = kInvalidHandle;
+    };
+    drawn.drawFrame = [] {
+        ClearScreen();
+        DrawScene();
+    };
+    const SimulationResult result = RunSimulation(drawn);
+    if (result.framesRun == 0) error = "no frame was drawn";
+    else if (SaveScreenToPng(options.picturePath.c_str()) != 0) error = "cannot write " + options.picturePath;
+    ShutdownEngine();
     return result;
 }
 

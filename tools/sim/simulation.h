@@ -33,6 +33,7 @@ struct SimulationOptions {
     bool spaceWhenAsked = false;
     std::string until;              // stop when this state is reached (spin, roulette, fever)
     std::string fieldsPath;         // --fields: print this save's fields instead of running
+    std::string picturePath;        // --picture: draw every frame offscreen, write the last as a PNG
     // For a caller that draws the frames (the equivalence check of the real
     // drawing): run once after the save is read, before play starts, and in
     // place of StepDrawnStates each playing frame.
@@ -55,6 +56,12 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
 int VirtualKeyFromName(const std::string& name);
 
 SimulationResult RunSimulation(const SimulationOptions& options);
+// RunSimulation with the game's real drawing (steps and DrawScene each frame,
+// offscreen at 1024 x 768, from the assets of the working folder; effects are
+// not loaded, so the rules never wait on the wall clock) and the last frame
+// written to options.picturePath. The same seed, save and input give the same
+// save as without drawing.
+SimulationResult RunSimulationDrawn(const SimulationOptions& options, std::string& error);
 // A record's fields by name, one "name value" line each (array elements as
 // "name[i] value", floats to 9 significant digits), for scripts that check a save.
 std::string FormatSaveFields(const GameState& state);
