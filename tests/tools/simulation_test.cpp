@@ -150,3 +150,36 @@ TEST(SaveFieldsTest, PrintsEachFieldByNameWithItsValue)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimulationRunTest, APictureRunDrawsTheLastFrameAndLeavesTheSameSave)
+{
+    for (const char* pack : {"data.pack", "image.pack"}) std::filesystem::copy(std::filesystem::path(BUILD_FOLDER) / pack, pack);
+    SimulationOptions options;
+    options.frames = 40;
+    options.creditTopUp = 99999;
+    options.keys.push_back(ScriptedKey{'A'});
+    options.savePath = "plain.dat";
+    RunSimulation(options);
+
+    options.savePath = "drawn.dat";
+    options.picturePath = "last.png";
+    std::string error;
+    const SimulationResult result = RunSimulationDrawn(options, error);
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_EQ(result.framesRun, 40);
+    EXPECT_EQ(ReadBytes("plain.dat"), ReadBytes("drawn.dat"));
+    const std::vector<uint8_t> png = ReadBytes("last.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+    const auto be32 = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    EXPECT_EQ(be32(16), 1024);   // the header's width and height
+    EXPECT_EQ(be32(20), 768);
+
+    options.picturePath = "no-such-folder/last.png";
+    RunSimulationDrawn(options, error);
+    EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
