@@ -216,9 +216,12 @@ void UploadBaseImage(TextureSet& set, const BaseImage& picture, const BaseImage*
     ColorData textureColor{};
     if (!compressedTexture && !ColorDataForFormat(set.format, textureColor)) return;
     std::vector<uint8_t> argb, next;
+    bool zeroAlpha = false;   // the picture replaces every piece: the mark is made anew
     for (int i = 0; i < set.pieceCount; ++i) {
         TexturePiece& p = set.pieces[i];
         if (!p.texture) continue;
+        zeroAlpha = zeroAlpha || compressedTexture || picture.compressedFormat || set.drawTarget ||
+                    p.coveredWidth < p.textureWidth || p.coveredHeight < p.textureHeight;
         if (compressedTexture || picture.compressedFormat) {
             if (!compressedTexture || !picture.compressedFormat) {
                 WriteLog("DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
@@ -231,6 +234,8 @@ void UploadBaseImage(TextureSet& set, const BaseImage& picture, const BaseImage*
         if (w <= 0 || h <= 0) continue;
         ToArgb(picture, p.x, p.y, w, h, argb);
         ApplyAlphaRules(set, picture, alpha, p.x, p.y, w, h, argb);
+        zeroAlpha = zeroAlpha || w < p.coveredWidth || h < p.coveredHeight;
+        for (size_t k = 3; k < argb.size() && !zeroAlpha; k += 4) zeroAlpha = argb[k] == 0;
         ColorData argbColor;
         MakeA8R8G8B8ColorData(argbColor);
         if (set.drawTarget) {
@@ -269,6 +274,7 @@ void UploadBaseImage(TextureSet& set, const BaseImage& picture, const BaseImage*
             p.texture->UnlockRect(level);
         }
     }
+    set.zeroAlphaTexels = zeroAlpha;
 }
 
 // The draw table of a handle's area over the set's pieces.
@@ -345,6 +351,7 @@ Handle CreateImage(int width, int height, bool alphaChannel, int compressedForma
     set->defaultPool = drawTarget;
     set->alphaChannel = alphaChannel || drawTarget;
     set->alphaTest = !set->alphaChannel;   // the engine's alpha-test setting, on for pictures without alpha
+    set->zeroAlphaTexels = true;           // the textures start cleared, until a picture is uploaded
     set->compressedFormat = compressedFormat;
     set->mipLevels = mipCount > 0 ? mipCount : g_images.mipSetting;
     set->bitDepth = forcedBitDepth ? forcedBitDepth : set->alphaChannel ? 32 : (ScreenBits() == 16 ? 16 : 32);

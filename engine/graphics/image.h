@@ -28,6 +28,10 @@ struct TextureSet {
     int32_t referenceCount;
     bool alphaChannel;
     bool alphaTest;
+    // Some texel may hold alpha 0 (so an alpha test can discard): set by the
+    // uploads; DXT data, draw targets and textures larger than their picture
+    // always count. Without such texels the test passes everywhere.
+    bool zeroAlphaTexels;
     bool drawTarget;
     bool defaultPool;
     int32_t mipLevels;

@@ -180,7 +180,9 @@ void DrawMesh(ModelBaseData& base, ModelMesh& mesh, const Matrix4& world)
         SetTextureCached(piece.texture);
         SetTextureAddressCached(0, kTaddressWrap, kTaddressWrap);
         SetFilterModeCached(1);
-        const bool cut = image->textureSet->alphaChannel || image->textureSet->alphaTest;
+        // The alpha test only where a texel can fail it: without it the driver
+        // can reject hidden pixels by depth before shading them.
+        const bool cut = (image->textureSet->alphaChannel || image->textureSet->alphaTest) && image->textureSet->zeroAlphaTexels;
         SetRenderStateCached(kRsAlphaFunc, kCmpGreater);
         SetRenderStateCached(kRsAlphaRef, 0);
         SetRenderStateCached(kRsAlphaTestEnable, cut ? 1 : 0);
