@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -636,7 +637,35 @@ void D3D9Device::AppendToBatch(uint32_t count, const uint16_t* indices, const vo
             p[5] = nx * w[0][2] + ny * w[1][2] + nz * w[2][2];
         }
     }
-    for (uint32_t i = 0; i < count; ++i) batch_.indices.push_back(static_cast<uint32_t>(base + indices[i]));
+    // Triangles that clearly face away from the eye under a perspective
+    // projection are culled here, as the driver would cull them after shading
+    // their vertices (a triangle near edge-on is left to the driver).
+    const uint32_t cull = renderStates_[kRsCullMode];
+    const bool perspective = projection_.m[2][3] != 0 && projection_.m[3][3] == 0;
+    if (!perspective || (cull != kCullCcw && cull != kCullCw)) {
+        for (uint32_t i = 0; i < count; ++i) batch_.indices.push_back(static_cast<uint32_t>(base + indices[i]));
+        return;
+    }
+    // The eye in world space: the view matrix is a rotation R then a move t (row vectors), so eye = -t R^T.
+    const float (*v)[4] = view_.m;
+    float eye[3];
+    for (int j = 0; j < 3; ++j) eye[j] = -(v[3][0] * v[j][0] + v[3][1] * v[j][1] + v[3][2] * v[j][2]);
+    // Clockwise on screen is the front: (b - a) x (c - a) then points away from the eye.
+    const float drop = cull == kCullCcw ? -1.0f : 1.0f;
+    const uint8_t* vb = batch_.vertices.data() + at;
+    auto pos = [&](uint16_t k) { return reinterpret_cast<const float*>(vb + static_cast<size_t>(k) * stride); };
+    for (uint32_t i = 0; i + 2 < count; i += 3) {
+        const float* a = pos(indices[i]);
+        const float* b = pos(indices[i + 1]);
+        const float* c = pos(indices[i + 2]);
+        const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const float t[3] = {eye[0] - a[0], eye[1] - a[1], eye[2] - a[2]};
+        const float d = n[0] * t[0] + n[1] * t[1] + n[2] * t[2];
+        const float scale = std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * (t[0] * t[0] + t[1] * t[1] + t[2] * t[2]));
+        if (d * drop > 1e-3f * scale) continue;   // clearly facing away
+        for (uint32_t k = 0; k < 3; ++k) batch_.indices.push_back(static_cast<uint32_t>(base + indices[i + k]));
+    }
 }
 
 void D3D9Device::FlushBatch()

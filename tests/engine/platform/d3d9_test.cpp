@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -245,6 +246,56 @@ TEST_F(D3D9Test, RowVectorMatricesLeftHandedAndClipDepthZeroToOne)
     device_->DrawPrimitiveUP(kPtTriangleList, 2, far, sizeof(WorldVertex));
     ReadBack();
     EXPECT_EQ(At(centreX, kHeight / 2), kBlack);
+}
+
+// Indexed triangle lists of world vertices are held and their back faces
+// culled before the driver sees them: under a moved and turned camera, every
+// cull mode must leave the same pixels as the driver's own culling of the
+// same triangles drawn one by one.
+TEST_F(D3D9Test, HeldTrianglesAreCulledAsTheDriverCullsThem)
+{
+    const float aspect = static_cast<float>(kWidth) / kHeight;
+    device_->SetTransform(kTsProjection, PerspectiveFovLh(1.0471976f, aspect, 1.0f, 100.0f));
+    // A camera at (3, 4, -6) turned 20 degrees about y and 25 about x: rows of R, then -eye R.
+    const float cy = std::cos(0.35f), sy = std::sin(0.35f), cx = std::cos(0.44f), sx = std::sin(0.44f);
+    const float r[3][3] = {{cy, sy * sx, sy * cx}, {0, cx, -sx}, {-sy, cy * sx, cy * cx}};
+    const float eye[3] = {3, 4, -6};
+    D3DMatrix view{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) view.m[i][j] = r[i][j];
+    }
+    for (int j = 0; j < 3; ++j) view.m[3][j] = -(eye[0] * r[0][j] + eye[1] * r[1][j] + eye[2] * r[2][j]);
+    view.m[3][3] = 1;
+    device_->SetTransform(kTsView, view);
+    // A ring of small triangles around a point ahead of the camera, facing every way.
+    std::vector<WorldVertex> triangles;
+    for (int k = 0; k < 24; ++k) {
+        const float a = k * 0.2618f, cxk = 3 + 2.5f * std::cos(a), czk = 2 + 2.5f * std::sin(a);
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(40 + k * 9) << 16 | static_cast<uint32_t>(200 - k * 7);
+        const WorldVertex t[3] = {{cxk, 2.5f, czk, colour}, {cxk + 0.6f * std::sin(a), 2.5f + 0.5f * (k % 3 - 1), czk - 0.6f * std::cos(a), colour},
+                                  {cxk, 3.1f, czk + 0.2f * (k % 2), colour}};
+        if (k % 2) triangles.insert(triangles.end(), {t[0], t[2], t[1]});
+        else triangles.insert(triangles.end(), {t[0], t[1], t[2]});
+    }
+    std::vector<uint16_t> indices(triangles.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint16_t>(i);
+    device_->SetFVF(0x42);
+    device_->SetRenderState(kRsColorVertex, 1);
+    for (const uint32_t cull : {kCullNone, kCullCcw, kCullCw}) {
+        device_->SetRenderState(kRsCullMode, cull);
+        device_->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+        for (size_t t = 0; t < triangles.size(); t += 3) device_->DrawPrimitiveUP(kPtTriangleList, 1, &triangles[t], sizeof(WorldVertex));
+        ReadBack();
+        const std::vector<uint32_t> oneByOne = pixels_;
+        device_->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+        device_->DrawIndexedPrimitiveUP(kPtTriangleList, 0, static_cast<uint32_t>(triangles.size()),
+                                        static_cast<uint32_t>(triangles.size() / 3), indices.data(), triangles.data(),
+                                        sizeof(WorldVertex));
+        ReadBack();
+        EXPECT_TRUE(pixels_ == oneByOne) << "cull " << cull;
+        const size_t lit = static_cast<size_t>(std::count_if(pixels_.begin(), pixels_.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
+        EXPECT_GT(lit, 0u) << "cull " << cull;
+    }
 }
 
 TEST_F(D3D9Test, DepthTestKeepsTheNearerSurfaceWhateverTheOrder)
