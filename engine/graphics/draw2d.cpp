@@ -310,6 +310,11 @@ void SetDrawCallJournal(std::vector<DrawCall>* journal)
     g_journalHeld = false;
 }
 
+bool IsDrawCallJournalOpen()
+{
+    return g_journal != nullptr;
+}
+
 void JournalDrawCall(DrawCall call)
 {
     if (g_journal && !g_journalHeld) g_journal->push_back(std::move(call));

@@ -46,6 +46,7 @@ struct DrawCall {
     int frame = -1;      // a model's frame drawn alone; -1 for the whole model
 };
 void SetDrawCallJournal(std::vector<DrawCall>* journal);   // nullptr ends it
+bool IsDrawCallJournalOpen();
 void JournalDrawCall(DrawCall call);
 // Draws that are parts of a journalled call (a text's glyphs) stay out of it while held.
 void HoldDrawCallJournal(bool held);
