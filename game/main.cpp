@@ -2,6 +2,8 @@
 //   vaduvadoz                      play (the state is saved in Savedata.dat)
 //   vaduvadoz --demo SECONDS [--load SAVE] [--screenshot FILE.png]
 //                                  the machine plays itself; nothing is saved
+//   vaduvadoz --window WxH | --fullscreen | --windowed | --medals KIND
+//                                  start-up settings, kept in the save
 #include <cstdio>
 
 #include "game/main_loop.h"
@@ -11,8 +13,16 @@ int main(int argc, char** argv)
     RunOptions options;
     std::string error;
     if (!ParseRunOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "vaduvadoz: %s\nusage: vaduvadoz [--demo SECONDS [--load SAVE]] [--screenshot FILE.png]\n", error.c_str());
+        std::fprintf(stderr, "vaduvadoz: %s\n%s", error.c_str(), kRunUsage);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(kRunUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("vaduvadoz %s\n", kProgramVersion);
+        return 0;
     }
     return RunGame(options);
 }

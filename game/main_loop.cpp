@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -116,26 +117,76 @@ void DemoKeys(uint8_t keys[kKeyCount])
 
 }  // namespace
 
+const char* const kProgramVersion = VADUVADOZ_VERSION;
+
+const char* const kRunUsage =
+    "usage: vaduvadoz [options]\n"
+    "  --window 640x480|800x600|1024x768   the window's size (kept in the save for later starts)\n"
+    "  --fullscreen, --windowed            full screen or a window (kept in the save)\n"
+    "  --medals detailed|low-cost          the medal model (kept in the save)\n"
+    "  --demo SECONDS [--load SAVE]        the machine plays itself for that long; nothing is saved\n"
+    "  --screenshot FILE.png               the last frame shown, written when the run ends\n"
+    "  --help, --version\n";
+
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& error)
 {
+    // A word's place in a list of values, or -1.
+    auto pick = [](const std::string& value, std::initializer_list<const char*> values) {
+        int index = 0;
+        for (const char* v : values) {
+            if (value == v) return index;
+            ++index;
+        }
+        return -1;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (i + 1 >= argc || (flag != "--demo" && flag != "--load" && flag != "--screenshot")) {
-            error = "unknown or incomplete option '" + flag + "'";
+        if (flag == "--help" || flag == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (flag == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (flag == "--fullscreen" || flag == "--windowed") {
+            options.screenMode = flag == "--fullscreen" ? 1 : 0;
+            continue;
+        }
+        const bool takesValue = flag == "--demo" || flag == "--load" || flag == "--screenshot" || flag == "--window" ||
+                                flag == "--medals";
+        if (!takesValue) {
+            error = "unknown option '" + flag + "'";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = flag + " needs a value";
             return false;
         }
         const std::string value = argv[++i];
         if (flag == "--demo") {
             char* end = nullptr;
             options.demoSeconds = std::strtod(value.c_str(), &end);
-            if (!end || *end || options.demoSeconds <= 0 || options.demoSeconds > 86400) {
+            if (!end || *end || !(options.demoSeconds > 0) || options.demoSeconds > 86400) {
                 error = "--demo takes a number of seconds";
                 return false;
             }
         } else if (flag == "--load") {
             options.loadFile = value;
-        } else {
+        } else if (flag == "--screenshot") {
             options.screenshotFile = value;
+        } else if (flag == "--window") {
+            options.windowSize = pick(value, {"640x480", "800x600", "1024x768"});
+            if (options.windowSize < 0) {
+                error = "--window takes 640x480, 800x600 or 1024x768, not '" + value + "'";
+                return false;
+            }
+        } else {
+            options.medalModel = pick(value, {"detailed", "low-cost"});
+            if (options.medalModel < 0) {
+                error = "--medals takes detailed or low-cost, not '" + value + "'";
+                return false;
+            }
         }
     }
     if (!options.loadFile.empty() && options.demoSeconds <= 0) {
@@ -145,13 +196,24 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
     return true;
 }
 
+bool ApplyStartupSettings(const RunOptions& options)
+{
+    GameState& s = gameState;
+    if (options.windowSize >= 0) s.windowSizeOption = options.windowSize;
+    if (options.screenMode >= 0) s.screenModeOption = options.screenMode;
+    if (options.medalModel >= 0) s.medalModelOption = options.medalModel;
+    return options.windowSize >= 0 || options.screenMode >= 0 || options.medalModel >= 0;
+}
+
 int RunGame(const RunOptions& options)
 {
     const bool demo = options.demoSeconds > 0;
     if (demo) {
         LoadGameStateFile(options.loadFile.empty() ? "" : options.loadFile.c_str());   // nothing there: a new game
+        ApplyStartupSettings(options);
     } else {
         LoadGameState();
+        if (ApplyStartupSettings(options)) SaveGameState();   // the settings hold for later starts
     }
     ResetGameWork();
     SetScreenMode(1024, 768, 32, 60);

@@ -7,9 +7,19 @@ struct RunOptions {
     double demoSeconds = 0;       // above 0: the machine plays itself for this long, nothing is saved
     std::string loadFile;         // demo: start from this save instead of a new game
     std::string screenshotFile;   // written (PNG, 1024 x 768) when the run ends
+    // Start-up settings kept in the save record; -1 leaves the saved one.
+    int windowSize = -1;          // 0 640 x 480, 1 800 x 600, 2 1024 x 768
+    int screenMode = -1;          // 0 a window, 1 full screen
+    int medalModel = -1;          // 0 detailed, 1 low-cost
+    bool help = false;
+    bool version = false;
 };
 
-// Reads "--demo SECONDS", "--load FILE" and "--screenshot FILE"; false (and a
-// message) for anything else.
+// Reads the command line (see kRunUsage); false and a message for anything
+// it does not know or a value out of its list.
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& error);
+extern const char* const kRunUsage;
+extern const char* const kProgramVersion;
+// Puts the settings given into the loaded record; true when one was given.
+bool ApplyStartupSettings(const RunOptions& options);
 int RunGame(const RunOptions& options = RunOptions{});   // 0 after a normal end, -1 when the engine cannot start

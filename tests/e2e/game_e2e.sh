@@ -2,8 +2,10 @@
 # End-to-end check of the game as a player uses it, under Xvfb with real key
 # events: the window opens at the saved size (640 x 480 for a new game), Z
 # drops medals (each press waited for on the credit shown), F12 saves and
-# ends, and a restart resumes and ends (saving) on a held Escape. The checks
-# wait for what the game draws, never for fixed times.
+# ends, and a restart resumes and ends (saving) on a held Escape. Start-up
+# settings given on the command line open the window at their size and stay
+# in the save; a bad one is refused with status 2 and leaves the save as it
+# was. The checks wait for what the game draws, never for fixed times.
 #   game_e2e.sh GAME BUILD_FOLDER
 set -euo pipefail
 game=$1
@@ -44,4 +46,35 @@ after=$(md5sum < Savedata.dat)
 [ "$before" != "$after" ] || { echo "FAIL: Escape did not save the running game"; exit 1; }
 [ "$(credit)" -ge 497 ] || { echo "FAIL: the restart did not resume the credit"; exit 1; }
 echo "ok: restart resumed and a held Escape saved and ended"
+
+kept=$(md5sum < Savedata.dat)
+for bad in "--window 1280x720" "--medals shiny" "--window" "--fullscreen --bogus"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$game" $bad > game.out 2> game.err || status=$?
+  [ "$status" = 2 ] || { echo "FAIL: '$bad' ended with $status, wanted 2"; exit 1; }
+  grep -q "usage: vaduvadoz" game.err || { echo "FAIL: '$bad' gave no usage"; cat game.err; exit 1; }
+  [ "$(md5sum < Savedata.dat)" = "$kept" ] || { echo "FAIL: '$bad' changed the save"; exit 1; }
+done
+echo "ok: bad settings refused with status 2, the save untouched"
+
+"$game" --window 800x600 --medals low-cost > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = "800x600" ] || { echo "FAIL: window $size after --window 800x600"; exit 1; }
+wait_playing "$window" "$pid"
+hold F12
+wait_end "$pid" 90
+[ "$(save_field Savedata.dat windowSizeOption)" = 1 ] && [ "$(save_field Savedata.dat medalModelOption)" = 1 ] ||
+  { echo "FAIL: the settings were not kept in the save"; exit 1; }
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = "800x600" ] || { echo "FAIL: window $size at the next start, the setting was 800x600"; exit 1; }
+wait_playing "$window" "$pid"
+hold F12
+wait_end "$pid" 90
+echo "ok: --window 800x600 --medals low-cost opened 800 x 600 and held for the next start"
 echo "1 passed, 0 failed"
