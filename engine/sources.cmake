@@ -10,6 +10,7 @@ set(ENGINE_SOURCES
   core/window.cpp
   file/archive.cpp
   file/archive_format.cpp
+  file/folders.cpp
   file/plain_file_access.cpp
   file/stream.cpp
   file/whole_file.cpp

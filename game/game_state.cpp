@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/file/whole_file.h"
 
@@ -14,9 +15,14 @@ GameState gameState;
 GameWork gameWork;
 
 namespace {
-constexpr const char* kSaveFile = "Savedata.dat";
+std::string g_saveFile = "Savedata.dat";   // in the working folder unless SetSaveFolder moved it
 constexpr const char* kInitialSaveFile = "data\\Savedata2.dat";
 }  // namespace
+
+void SetSaveFolder(const std::string& folder)
+{
+    g_saveFile = folder.empty() ? "Savedata.dat" : folder + "\\Savedata.dat";
+}
 
 bool LoadGameStateFile(const char* path)
 {
@@ -35,12 +41,12 @@ bool SaveGameStateFile(const char* path)
 
 void LoadGameState()
 {
-    if (!LoadGameStateFile(kSaveFile)) LoadGameStateFile(kInitialSaveFile);
+    if (!LoadGameStateFile(g_saveFile.c_str())) LoadGameStateFile(kInitialSaveFile);
 }
 
 void SaveGameState()
 {
-    SaveGameStateFile(kSaveFile);
+    SaveGameStateFile(g_saveFile.c_str());
 }
 
 void ApplyStartupDefaults()

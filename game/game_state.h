@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/handle.h"
 
@@ -209,6 +210,8 @@ struct GameWork {
 extern GameState gameState;
 extern GameWork gameWork;
 
+// The save's folder (a Shift_JIS path; "" for the working folder, as at start).
+void SetSaveFolder(const std::string& folder);
 void LoadGameState();           // "Savedata.dat", else "data\\Savedata2.dat", else all zero
 void SaveGameState();           // "Savedata.dat" through a temporary file and a rename
 bool LoadGameStateFile(const char* path);   // all zero, then the file's bytes; false if it cannot be opened

@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
 #include "engine/core/window.h"
+#include "engine/file/folders.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
@@ -205,8 +206,34 @@ bool ApplyStartupSettings(const RunOptions& options)
     return options.windowSize >= 0 || options.screenMode >= 0 || options.medalModel >= 0;
 }
 
-int RunGame(const RunOptions& options)
+// Run where its assets are (the build folder, a test's folder), the game
+// uses the working folder for everything, as it always has. Installed (no
+// assets here, the packs in <program>/../share/vaduvadoz), it reads its assets
+// there and keeps its save and log in the user's data folder; the paths given
+// on the command line keep meaning what they meant where the player typed them.
+void ChooseFolders(RunOptions& options)
 {
+    const bool assetsHere = NativePathExists("data") || NativePathExists("data.pack") || NativePathExists("image") ||
+                            NativePathExists("image.pack");
+    if (assetsHere) return;
+    const std::string share = ProgramFolder() + "/../share/vaduvadoz";
+    if (!NativePathExists(share + "/data.pack") || !NativePathExists(share + "/image.pack")) return;
+    const std::string data = UserDataFolder("vaduvadoz");
+    if (data.empty()) {
+        std::fprintf(stderr, "vaduvadoz: no folder for the save (set HOME or XDG_DATA_HOME); it goes to the working folder\n");
+    } else {
+        SetSaveFolder(ShiftJisPathOf(data));
+        SetLogFolder(data);
+    }
+    if (!options.loadFile.empty()) options.loadFile = ShiftJisPathOf(AbsoluteNativePath(options.loadFile));
+    if (!options.screenshotFile.empty()) options.screenshotFile = AbsoluteNativePath(options.screenshotFile);
+    if (!ChangeWorkingFolder(share)) std::fprintf(stderr, "vaduvadoz: cannot enter %s\n", share.c_str());
+}
+
+int RunGame(const RunOptions& given)
+{
+    RunOptions options = given;
+    ChooseFolders(options);
     const bool demo = options.demoSeconds > 0;
     if (demo) {
         LoadGameStateFile(options.loadFile.empty() ? "" : options.loadFile.c_str());   // nothing there: a new game

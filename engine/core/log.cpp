@@ -19,6 +19,7 @@ struct LogState {
     bool disabled = false;
     bool open = false;
     std::string path;       // native path of the log file
+    std::string folder;     // set by SetLogFolder: used instead of the start directory
     int32_t startTime = 0;
     bool midLine = false;
     int indent = 0;
@@ -67,9 +68,14 @@ bool IsLogEnabled()
     return !g_log.disabled && g_log.open;
 }
 
+void SetLogFolder(const std::string& folder)
+{
+    g_log.folder = folder;
+}
+
 void OpenLog(const std::string& startDirectory)
 {
-    g_log.path = startDirectory;
+    g_log.path = g_log.folder.empty() ? startDirectory : g_log.folder;
     if (g_log.path.empty() || g_log.path.back() != '/') g_log.path += '/';
     g_log.path += kLogName;
     g_log.open = true;

@@ -19,6 +19,9 @@ void LogIndentDown();                        // never below 0
 // Start-up: the log belongs to this directory from now on; the old file is
 // replaced by an empty one unless the log is off.
 void OpenLog(const std::string& startDirectory);
+// Before start-up: the log is written into this native folder instead of the
+// start directory ("" for the start directory again).
+void SetLogFolder(const std::string& folder);
 void CloseLog();                             // texts are dropped until the next OpenLog
 bool IsLogEnabled();
 

@@ -314,6 +314,33 @@ bool PlatformChangeToNativeDirectory(const std::string& native)
     return chdir(native.c_str()) == 0;
 }
 
+std::string PlatformProgramFolder()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    const std::string program(path, static_cast<size_t>(length));
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "" : slash == 0 ? "/" : program.substr(0, slash);
+}
+
+bool PlatformNativePathExists(const std::string& native)
+{
+    struct stat st{};
+    return stat(native.c_str(), &st) == 0;
+}
+
+bool PlatformMakeNativeFolders(const std::string& native)
+{
+    for (size_t at = native.find('/', 1); ; at = native.find('/', at + 1)) {
+        const std::string part = native.substr(0, at);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) break;
+    }
+    struct stat st{};
+    return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEntry>& entries)
 {
     entries.clear();

@@ -46,6 +46,12 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath);               // Shift_
 // and a return to such a name: the engine keeps its start directory so.
 std::string PlatformNativeCurrentDirectory();
 bool PlatformChangeToNativeDirectory(const std::string& native);
+// The folder of the running program ("" when it cannot be told), whether a
+// native path names anything, and a folder made with its parents (true when
+// it is there afterwards).
+std::string PlatformProgramFolder();
+bool PlatformNativePathExists(const std::string& native);
+bool PlatformMakeNativeFolders(const std::string& native);
 
 struct PlatformDirectoryEntry {
     std::string name;          // Shift_JIS
