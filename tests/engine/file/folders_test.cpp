@@ -1,0 +1,79 @@
+// Tests of the folders an installed program uses: the user's data folder
+// from XDG_DATA_HOME or HOME, made when missing, and paths made absolute.
+#include "engine/file/folders.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/temp_folder.h"
+
+namespace {
+
+// Sets (or unsets, with nullopt) an environment variable for a test's length.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~EnvironmentValue()
+    {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+using FoldersTest = test::TempFolderTest;
+
+TEST_F(FoldersTest, TheUserDataFolderFollowsXdgThenHomeAndIsMade)
+{
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        std::optional<std::string> xdg, home;
+        std::string expected;   // "" : none
+    };
+    const Case cases[] = {
+        {here + "/xdg", here + "/home", here + "/xdg/game"},
+        {std::nullopt, here + "/home", here + "/home/.local/share/game"},
+        {"relative/xdg", here + "/home", here + "/home/.local/share/game"},   // a relative value is ignored
+        {"", here + "/home", here + "/home/.local/share/game"},
+        {std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EnvironmentValue xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
+        const std::string folder = UserDataFolder("game");
+        EXPECT_EQ(folder, c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << c.expected;
+        }
+    }
+    {
+        // A file where the folder should be: no folder.
+        std::filesystem::create_directories(here + "/blocked");
+        WriteBytes(here + "/blocked/game", {1});
+        EnvironmentValue xdg("XDG_DATA_HOME", here + "/blocked"), home("HOME", std::nullopt);
+        EXPECT_EQ(UserDataFolder("game"), "");
+    }
+}
+
+TEST_F(FoldersTest, PathsAreMadeAbsoluteAgainstTheWorkingFolder)
+{
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(AbsoluteNativePath("shot.png"), here + "/shot.png");
+    EXPECT_EQ(AbsoluteNativePath("/tmp/shot.png"), "/tmp/shot.png");
+    EXPECT_FALSE(ProgramFolder().empty());
+    EXPECT_TRUE(NativePathExists(ProgramFolder()));
+    EXPECT_FALSE(NativePathExists(here + "/nothing"));
+}
+
+}  // namespace
