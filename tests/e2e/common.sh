@@ -28,6 +28,8 @@ screen_part() {
 screen_mean() {
   import -window "$1" png:- 2>/dev/null | convert png:- -resize '1024x768!' -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
 }
+# A window's size as WIDTHxHEIGHT.
+window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 readonly panel_rail=800x6+100+582 credit_digits=260x60+20+650
 
 # Waits until the game in WINDOW (pid PID) draws its playing frame: the bottom

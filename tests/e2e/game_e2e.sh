@@ -20,7 +20,7 @@ credit() { save_field Savedata.dat credit; }
 "$game" > game.out 2> game.err &
 pid=$!
 window=$(game_window "$pid")
-size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+size=$(window_size "$window")
 [ "$size" = "640x480" ] || { echo "FAIL: window $size, wanted 640x480 for a new game"; exit 1; }
 echo "ok: the window is $size"
 wait_playing "$window" "$pid"
@@ -58,23 +58,20 @@ for bad in "--window 1280x720" "--medals shiny" "--window" "--fullscreen --bogus
 done
 echo "ok: bad settings refused with status 2, the save untouched"
 
-"$game" --window 800x600 --medals low-cost > game.out 2> game.err &
-pid=$!
-window=$(game_window "$pid")
-size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$size" = "800x600" ] || { echo "FAIL: window $size after --window 800x600"; exit 1; }
-wait_playing "$window" "$pid"
-hold F12
-wait_end "$pid" 90
+# Starts the game with ARGS..., checks its window is 800 x 600, plays, and F12.
+play_at_800x600() {
+  "$game" "$@" > game.out 2> game.err &
+  pid=$!
+  window=$(game_window "$pid")
+  size=$(window_size "$window")
+  [ "$size" = "800x600" ] || { echo "FAIL: window $size with '$*', wanted 800x600"; exit 1; }
+  wait_playing "$window" "$pid"
+  hold F12
+  wait_end "$pid" 90
+}
+play_at_800x600 --window 800x600 --medals low-cost
 [ "$(save_field Savedata.dat windowSizeOption)" = 1 ] && [ "$(save_field Savedata.dat medalModelOption)" = 1 ] ||
   { echo "FAIL: the settings were not kept in the save"; exit 1; }
-"$game" > game.out 2> game.err &
-pid=$!
-window=$(game_window "$pid")
-size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$size" = "800x600" ] || { echo "FAIL: window $size at the next start, the setting was 800x600"; exit 1; }
-wait_playing "$window" "$pid"
-hold F12
-wait_end "$pid" 90
+play_at_800x600   # the next start, with the kept setting
 echo "ok: --window 800x600 --medals low-cost opened 800 x 600 and held for the next start"
 echo "1 passed, 0 failed"

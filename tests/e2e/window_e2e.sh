@@ -13,7 +13,7 @@ title="e2e probe $$"
 first=$!
 window=$(timeout 20 xdotool search --sync --name "^$title\$" | head -n 1)
 [ -n "$window" ] || { echo "FAIL: no window named '$title'"; exit 1; }
-size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+size=$(window_size "$window")
 [ "$size" = "800x600" ] || { echo "FAIL: client size $size, wanted 800x600"; exit 1; }
 echo "ok: window '$title' is $size"
 
