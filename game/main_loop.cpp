@@ -208,7 +208,8 @@ bool ApplyStartupSettings(const RunOptions& options)
 
 // Run where its assets are (the build folder, a test's folder), the game
 // uses the working folder for everything, as it always has. Installed (no
-// assets here, the packs in <program>/../share/vaduvadoz), it reads its assets
+// assets here, the packs in the data folder installed beside the program:
+// ../share/vaduvadoz, or ../share/games/vaduvadoz for Debian), it reads its assets
 // there and keeps its save and log in the user's data folder; the paths given
 // on the command line keep meaning what they meant where the player typed them.
 void ChooseFolders(RunOptions& options)
@@ -216,7 +217,7 @@ void ChooseFolders(RunOptions& options)
     const bool assetsHere = NativePathExists("data") || NativePathExists("data.pack") || NativePathExists("image") ||
                             NativePathExists("image.pack");
     if (assetsHere) return;
-    const std::string share = ProgramFolder() + "/../share/vaduvadoz";
+    const std::string share = ProgramFolder() + "/" VADUVADOZ_DATA_FROM_PROGRAM;
     if (!NativePathExists(share + "/data.pack") || !NativePathExists(share + "/image.pack")) return;
     const std::string data = UserDataFolder("vaduvadoz");
     if (data.empty()) {

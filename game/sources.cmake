@@ -12,6 +12,7 @@ set(GAME_SOURCES
   frame.cpp
   main_loop.cpp
   program_icon.cpp
+  icon_picture.cpp
 )
 # Signed arithmetic wraps (as the saved record's 32-bit counters always
 # have), so no saved value can make an operation undefined. Public: code

@@ -11,10 +11,12 @@ export SDL_AUDIODRIVER=dummy
 cd "$work"
 cmake --install "$build" --prefix "$work/prefix" > install.out
 for f in bin/vaduvadoz bin/vaduvadoz-sim bin/vaduvadoz-pack share/vaduvadoz/data.pack share/vaduvadoz/image.pack \
-         share/applications/vaduvadoz.desktop; do
+         share/applications/vaduvadoz.desktop share/icons/hicolor/48x48/apps/vaduvadoz.png \
+         share/icons/hicolor/256x256/apps/vaduvadoz.png share/man/man6/vaduvadoz.6 share/man/man1/vaduvadoz-sim.1 \
+         share/man/man1/vaduvadoz-pack.1; do
   [ -e "prefix/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done
-echo "ok: installed the programs, the packs and the desktop entry"
+echo "ok: installed the programs, the packs, the desktop entry, its icons and the manual pages"
 
 mkdir elsewhere
 cd elsewhere
