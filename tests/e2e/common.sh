@@ -1,9 +1,10 @@
 # Shared by the end-to-end checks (sourced): runs the calling script under
-# Xvfb when there is no display, gives it a work folder, ends any program it
+# Xvfb when there is no display (a 1280 x 1024 screen, or E2E_SCREEN
+# WIDTHxHEIGHT), gives it a work folder, ends any program it
 # left running (a game would hold the single-instance lock for the next
 # check) and removes the folder on exit, and offers key and window helpers.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24" "$0" "$@"
 fi
 unset SDL_VIDEODRIVER
 work=$(mktemp -d)
