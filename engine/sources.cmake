@@ -27,6 +27,7 @@ set(ENGINE_SOURCES
   model/mqo_reader.cpp
   platform/audio/mixer.cpp
   platform/codec/codec.cpp
+  platform/codec/deflate_stream.cpp
   platform/codec/picture_codecs.cpp
   platform/d3d9/d3d9_device.cpp
   platform/d3d9/d3d9_formats.cpp

@@ -14,6 +14,7 @@
 
 #include "engine/core/time_random.h"
 #include "game/game_state.h"
+#include "game/journal.h"
 #include "game/keys.h"
 #include "game/numeric.h"
 #include "game/slot.h"
@@ -391,11 +392,11 @@ void StepRouletteBall()
             S.ballRadius -= 2.5;
             break;
         }
-        S.ballLeaveTime = GetNowMilliseconds();
+        S.ballLeaveTime = RuleClock();
         S.ballState = kBallLeaving;
         [[fallthrough]];
     case kBallLeaving:
-        if (ElapsedMilliseconds(S.ballLeaveTime) >= 3000) {
+        if (RuleElapsed(S.ballLeaveTime) >= 3000) {
             S.ballState = kBallNone;
             S.ballY = -1000;
         }
@@ -409,7 +410,7 @@ void StepRouletteBall()
 // again, measured on this run's clock.
 void ResumeRouletteDeparture()
 {
-    if (S.ballState == kBallLeaving) S.ballLeaveTime = GetNowMilliseconds();
+    if (S.ballState == kBallLeaving) S.ballLeaveTime = RuleClock();
 }
 
 void TurnRouletteDisc()

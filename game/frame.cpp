@@ -6,6 +6,7 @@
 #include "engine/sound/sound.h"
 #include "game/bonus.h"
 #include "game/game_state.h"
+#include "game/journal.h"
 #include "game/keys.h"
 #include "game/slot.h"
 #include "game/sound_events.h"
@@ -68,6 +69,7 @@ void EndPlayingFrame()
 {
     RunTestKeys();
     if (gameState.payoutQueue < 0) gameState.payoutQueue = 0;
+    EndJournalFrame();
 }
 
 bool AsksForSpace()

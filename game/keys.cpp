@@ -5,11 +5,14 @@
 
 #include "engine/input/keyboard.h"
 #include "game/game_state.h"
+#include "game/journal.h"
 
 int UpdateKeyHoldCounters()
 {
     uint8_t down[kKeyCount] = {};
+    BeginJournalFrame();
     GetAllKeyStates(down);
+    JournalKeysRead();
     for (int code = 0; code < kKeyCount; ++code) {
         int32_t& counter = gameWork.keyHoldCounters[code];
         counter = down[code] == 1 ? counter + 1 : 0;

@@ -30,6 +30,7 @@
 #include "game/assets.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/journal.h"
 #include "game/keys.h"
 #include "game/program_icon.h"
 #include "game/scene.h"
@@ -127,6 +128,10 @@ const char* const kRunUsage =
     "  --medals detailed|low-cost          the medal model (kept in the save)\n"
     "  --demo SECONDS [--load SAVE]        the machine plays itself for that long; nothing is saved\n"
     "  --screenshot FILE.png               the last frame shown, written when the run ends\n"
+    "  --record JOURNAL                    write a journal of the run as it is played\n"
+    "  --replay JOURNAL [--save-to SAVE]   play a journal back (Escape or F12 end it); the save\n"
+    "                                      is not touched, SAVE gets the record at its end\n"
+    "  --demo SECONDS --replay JOURNAL     the demonstration plays the journal's keys\n"
     "  --help, --version\n";
 
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& error)
@@ -155,7 +160,7 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
             continue;
         }
         const bool takesValue = flag == "--demo" || flag == "--load" || flag == "--screenshot" || flag == "--window" ||
-                                flag == "--medals";
+                                flag == "--medals" || flag == "--record" || flag == "--replay" || flag == "--save-to";
         if (!takesValue) {
             error = "unknown option '" + flag + "'";
             return false;
@@ -176,6 +181,12 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
             options.loadFile = value;
         } else if (flag == "--screenshot") {
             options.screenshotFile = value;
+        } else if (flag == "--record") {
+            options.recordFile = value;
+        } else if (flag == "--replay") {
+            options.replayFile = value;
+        } else if (flag == "--save-to") {
+            options.saveToFile = value;
         } else if (flag == "--window") {
             options.windowSize = pick(value, {"640x480", "800x600", "1024x768"});
             if (options.windowSize < 0) {
@@ -192,6 +203,19 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
     }
     if (!options.loadFile.empty() && options.demoSeconds <= 0) {
         error = "--load goes with --demo";
+        return false;
+    }
+    const bool replay = !options.replayFile.empty();
+    if (!options.saveToFile.empty() && !replay) {
+        error = "--save-to goes with --replay";
+        return false;
+    }
+    if (replay && (!options.recordFile.empty() || !options.loadFile.empty())) {
+        error = "a replay starts from its journal: not with --record or --load";
+        return false;
+    }
+    if (replay && (options.windowSize >= 0 || options.screenMode >= 0 || options.medalModel >= 0)) {
+        error = "a replay keeps the settings of its journal's record";
         return false;
     }
     return true;
@@ -227,7 +251,10 @@ void ChooseFolders(RunOptions& options)
         SetLogFolder(data);
     }
     if (!options.loadFile.empty()) options.loadFile = ShiftJisPathOf(AbsoluteNativePath(options.loadFile));
-    if (!options.screenshotFile.empty()) options.screenshotFile = AbsoluteNativePath(options.screenshotFile);
+    if (!options.saveToFile.empty()) options.saveToFile = ShiftJisPathOf(AbsoluteNativePath(options.saveToFile));
+    for (std::string* native : {&options.screenshotFile, &options.recordFile, &options.replayFile}) {
+        if (!native->empty()) *native = AbsoluteNativePath(*native);
+    }
     if (!ChangeWorkingFolder(share)) std::fprintf(stderr, "vaduvadoz: cannot enter %s\n", share.c_str());
 }
 
@@ -236,12 +263,24 @@ int RunGame(const RunOptions& given)
     RunOptions options = given;
     ChooseFolders(options);
     const bool demo = options.demoSeconds > 0;
-    if (demo) {
+    const bool replay = !options.replayFile.empty();
+    std::string error;
+    if (replay) {
+        if (!StartReplay(options.replayFile, error)) {
+            std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (demo) {
         LoadGameStateFile(options.loadFile.empty() ? "" : options.loadFile.c_str());   // nothing there: a new game
         ApplyStartupSettings(options);
     } else {
         LoadGameState();
         if (ApplyStartupSettings(options)) SaveGameState();   // the settings hold for later starts
+    }
+    if (!options.recordFile.empty() &&
+        !StartRecording(options.recordFile, static_cast<uint32_t>(GetNowMilliseconds()), error)) {
+        std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
+        return 1;
     }
     ResetGameWork();
     SetScreenMode(1024, 768, 32, 60);
@@ -254,7 +293,8 @@ int RunGame(const RunOptions& given)
 
     if (InitializeEngine() == -1) return -1;
     if (SelectDrawTarget(-2) != 0) return -1;
-    if (demo) SetVirtualKeySource(DemoKeys);
+    if (demo && !replay) SetVirtualKeySource(DemoKeys);
+    InstallJournalKeys(demo && !replay ? DemoKeys : GetVirtualKeyState);
     PrepareAssetLoading();
     gameWork.gamePhase = 0;
 
@@ -265,13 +305,24 @@ int RunGame(const RunOptions& given)
     ShownFrame shown;
     auto save = [&] {
         if (!options.screenshotFile.empty()) shown.Write(options.screenshotFile.c_str());
-        if (!demo) SaveGameState();   // a demonstration never touches the player's save
+        const bool recording = GetJournalMode() == JournalMode::Recording;
+        const int64_t frames = JournalFrames();
+        std::string message;
+        FinishJournal(message);
+        if (!message.empty()) std::fprintf(stderr, "vaduvadoz: %s\n", message.c_str());
+        if (recording) std::fprintf(stderr, "vaduvadoz: %lld frames recorded\n", static_cast<long long>(frames));
+        if (replay) {
+            std::fprintf(stderr, "vaduvadoz: %lld frames replayed\n", static_cast<long long>(frames));
+            if (!options.saveToFile.empty()) SaveGameStateFile(options.saveToFile.c_str());
+        } else if (!demo) {
+            SaveGameState();   // neither a demonstration nor a replay touches the player's save
+        }
     };
     FrameRateSample frameRate;
     int32_t periodStart = GetNowMilliseconds();
     while (PumpMessages() == 0 && ClearScreen() == 0 && UpdateKeyHoldCounters() == 0 &&
            gameWork.keyHoldCounters[kKeyEscape] == 0) {
-        if (IsKeyPressed(kKeyF12)) {
+        if (IsKeyPressed(kKeyF12) || IsReplayOver()) {
             save();
             ShutdownEngine();
             return 0;

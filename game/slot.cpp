@@ -19,6 +19,7 @@
 #include "game/frame.h"
 #include "game/numeric.h"
 #include "game/game_state.h"
+#include "game/journal.h"
 #include "game/keys.h"
 #include "game/sound_events.h"
 #include "game/table.h"
@@ -336,7 +337,7 @@ void StopChallenge()
     case 2:
         if (SlowRollTo(WrapSymbol(S.reelTarget[1] - 1))) {
             SetStage(-1);
-            S.slotAux = GetNowMilliseconds();
+            S.slotAux = RuleClock();
             S.challengeNeeded = 5 + RandomUpTo(40);
             S.challengeReelAngle = S.reelAngle[1];
             S.challengePresses = 0;
@@ -354,7 +355,7 @@ void StopChallenge()
             break;
         }
         if (IsKeyPressed(kKeySpace)) S.challengePresses += 1;
-        if (ElapsedMilliseconds(S.slotAux) < 5000) {
+        if (RuleElapsed(S.slotAux) < 5000) {
             if (S.challengePresses >= S.challengeNeeded) {
                 EndChallenge(true);
             } else {
@@ -586,7 +587,7 @@ void ResumeChallenge()
     if (S.slotState != kSlotStopping || S.slotPresentation != kPresentChallenge) return;
     if (S.slotStage != -1 && S.slotStage != 3) return;
     const int frames = std::clamp(S.slotCounter + (S.slotStage == 3 ? 30 : 0), 0, 200);
-    S.slotAux = (GetNowMilliseconds() - kFrameMilliseconds * frames) & 0x7FFFFFFF;
+    S.slotAux = (RuleClock() - kFrameMilliseconds * frames) & 0x7FFFFFFF;
     gameWork.challengeImageShown = 1;
     if (S.slotStage == 3) PlayEffectLooped(kEffectChallenge);
 }

@@ -4,6 +4,7 @@
 #include "engine/sound/music.h"
 #include "engine/sound/sound.h"
 #include "game/game_state.h"
+#include "game/journal.h"
 
 namespace {
 Handle EffectHandle(Effect effect)
@@ -29,7 +30,7 @@ void StopEffect(Effect effect)
 
 bool IsEffectPlaying(Effect effect)
 {
-    return IsSoundPlaying(EffectHandle(effect)) == 1;
+    return RuleEffectPlaying(IsSoundPlaying(EffectHandle(effect)) == 1);
 }
 
 void ChangeMusic(const char* path)

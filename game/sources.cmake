@@ -13,6 +13,8 @@ set(GAME_SOURCES
   main_loop.cpp
   program_icon.cpp
   icon_picture.cpp
+  journal_format.cpp
+  journal.cpp
 )
 # Signed arithmetic wraps (as the saved record's 32-bit counters always
 # have), so no saved value can make an operation undefined. Public: code

@@ -38,6 +38,11 @@ int main(int argc, char** argv)
         return (options.savePath.empty() || result.saved) ? 0 : 1;
     }
     const SimulationResult result = RunSimulation(options);
+    if (!result.journalError.empty()) {
+        std::fprintf(stderr, "vaduvadoz-sim: %s\n", result.journalError.c_str());
+        return 1;
+    }
+    if (!result.journalMessage.empty()) std::fprintf(stderr, "vaduvadoz-sim: %s\n", result.journalMessage.c_str());
     std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
     return (options.savePath.empty() || result.saved) ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include "game/bonus.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/journal.h"
 #include "game/keys.h"
 #include "game/scene.h"
 #include "game/slot.h"
@@ -44,6 +45,9 @@ const char* const kSimulationUsage =
     "  --picture FILE.png  draw each frame with the game's drawing (offscreen, assets from the\n"
     "                      working folder) and write the last one as a PNG\n"
     "  --fields FILE       print the fields of a save, one \"name value\" line each, and stop\n"
+    "  --record JOURNAL    write a journal of the run (the game replays it: vaduvadoz --replay)\n"
+    "  --replay JOURNAL    play a journal back, as fast as it goes, instead of a script: its start,\n"
+    "                      seed and keys are the journal's (with --save, --picture)\n"
     "  --until spin|step|challenge|lift|roulette|fever-time|fever   stop at the first frame of\n"
     "                      reels stopping (step: of a spin that steps the board), the presses of a\n"
     "                      press challenge, the bonus ball rising in the lift, a roulette ball\n"
@@ -159,6 +163,7 @@ void TopUpCredit(const SimulationOptions& options, int64_t frame, SimulationResu
     if (gameState.credit < options.creditTopUp) {
         result.creditAdded += options.creditTopUp - gameState.credit;
         gameState.credit = options.creditTopUp;
+        JournalCreditSet(gameState.credit);
     }
 }
 
@@ -208,7 +213,8 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
         }
         if (flag != "--load" && flag != "--save" && flag != "--frames" && flag != "--seed" &&
             flag != "--clock-start" && flag != "--credit" && flag != "--hold" && flag != "--tap" &&
-            flag != "--aim" && flag != "--until" && flag != "--fields" && flag != "--picture") {
+            flag != "--aim" && flag != "--until" && flag != "--fields" && flag != "--picture" &&
+            flag != "--record" && flag != "--replay") {
             error = "unknown option '" + flag + "'";
             return false;
         }
@@ -220,6 +226,10 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
             options.fieldsPath = value;
         } else if (flag == "--picture") {
             options.picturePath = value;
+        } else if (flag == "--record") {
+            options.recordPath = value;
+        } else if (flag == "--replay") {
+            options.replayPath = value;
         } else if (flag == "--save") {
             options.savePath = value == "-" ? "" : value;
         } else if (flag == "--hold" || flag == "--tap") {
@@ -261,6 +271,16 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
             }
         }
     }
+    if (!options.replayPath.empty()) {
+        const bool scripted = !options.loadPath.empty() || !options.keys.empty() || options.aim != AimMode::None ||
+                              options.spaceWhenAsked || options.creditTopUp > 0 || !options.recordPath.empty() ||
+                              !options.until.empty();
+        if (scripted) {
+            error = "--replay takes its start and keys from the journal: not with --load, a key script, --credit, "
+                    "--until or --record";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -269,8 +289,13 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     SimulationResult result;
     ResetGameWork();
     std::memset(&gameState, 0, sizeof gameState);   // a new game
+    const bool replay = !options.replayPath.empty();
+    if (replay && !StartReplay(options.replayPath, result.journalError)) return result;
     if (!options.loadPath.empty() && !LoadGameStateFile(options.loadPath.c_str())) {
         std::fprintf(stderr, "vaduvadoz-sim: cannot open %s; starting a new game\n", options.loadPath.c_str());
+    }
+    if (!options.recordPath.empty() && !StartRecording(options.recordPath, options.seed, result.journalError)) {
+        return result;
     }
 
     g_clock.start = options.clockStart;
@@ -279,15 +304,20 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     SeedRandom(options.seed);
     std::memset(g_virtualKeys, 0, sizeof g_virtualKeys);
     SetVirtualKeySource(ScriptKeySource);
+    InstallJournalKeys(ScriptKeySource);
     StartInput();
 
     if (options.beforePlay) options.beforePlay();
     EnterPlay();
-    for (int64_t frame = 0; frame < options.frames; ++frame) {
+    const int64_t frames = replay ? INT64_MAX : options.frames;
+    for (int64_t frame = 0; frame < frames; ++frame) {
         g_clock.frame = frame;
-        TopUpCredit(options, frame, result);
-        ScriptFrame(options, frame);
+        if (!replay) {
+            TopUpCredit(options, frame, result);
+            ScriptFrame(options, frame);
+        }
         UpdateKeyHoldCounters();
+        if (IsReplayOver()) break;
         if (gameWork.keyHoldCounters[kKeyEscape] != 0 || IsKeyPressed(kKeyF12)) {
             result.endedByKey = true;
             break;
@@ -303,6 +333,7 @@ SimulationResult RunSimulation(const SimulationOptions& options)
         }
     }
 
+    if (!FinishJournal(result.journalMessage)) result.journalError = result.journalMessage;
     StopInput();
     SetVirtualKeySource(nullptr);
     SetMillisecondClock(nullptr);

@@ -34,6 +34,8 @@ struct SimulationOptions {
     std::string until;              // stop when this state is reached (spin, roulette, fever)
     std::string fieldsPath;         // --fields: print this save's fields instead of running
     std::string picturePath;        // --picture: draw every frame offscreen, write the last as a PNG
+    std::string recordPath;         // --record: write a journal of the run
+    std::string replayPath;         // --replay: play a journal back instead of the script
     // For a caller that draws the frames (the equivalence check of the real
     // drawing): run once after the save is read, before play starts, and in
     // place of StepDrawnStates each playing frame.
@@ -47,6 +49,8 @@ struct SimulationResult {
     bool endedByKey = false;        // Escape held or F12 pressed
     bool saved = false;
     bool reachedUntil = false;
+    std::string journalError;       // the journal could not be read or written
+    std::string journalMessage;     // how a replay ended when that was not the journal's end
 };
 
 // Parses the command line; on error returns false with a message.

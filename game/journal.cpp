@@ -1,0 +1,313 @@
+// journal.cpp - the game's side of the journal: when it starts, what a frame
+// holds, and the rules' readings recorded or answered.
+#include "game/journal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/time_random.h"
+#include "game/game_state.h"
+#include "game/journal_format.h"
+#include "game/keys.h"
+#include "game/main_loop.h"
+
+namespace {
+
+// The rule keys by key code and by the virtual key that sets it, in the
+// order of a journal's key mask.
+struct RuleKey {
+    int code;
+    int virtualKey;
+};
+constexpr RuleKey kRuleKeys[] = {
+    {kKeyT, 'T'}, {kKeyA, 'A'}, {kKeyS, 'S'}, {kKeyZ, 'Z'}, {kKeyX, 'X'}, {kKeySpace, kVkSpace},
+    {kKeyF1, kVkF1}, {kKeyF2, kVkF2}, {kKeyF3, kVkF3}, {kKeyF5, kVkF5}, {kKeyLeft, kVkLeft}, {kKeyRight, kVkRight},
+};
+static_assert(sizeof kRuleKeys / sizeof kRuleKeys[0] == kJournalKeyCount);
+
+struct Journal {
+    JournalMode mode = JournalMode::Off;
+    VirtualKeySource keys = nullptr;     // the player's
+    std::unique_ptr<JournalWriter> writer;
+    std::unique_ptr<JournalReader> reader;
+    std::string path;
+    uint32_t seed = 0;
+    bool started = false;                // the first playing frame has come
+    bool inFrame = false;
+    bool over = false;                   // replay: nothing more to play
+    std::string lostThread;              // replay: why the game stopped following the journal
+    // Recording: the keys of the frame, read once from the player's source.
+    bool snapshotTaken = false;
+    uint8_t snapshot[kKeyCount] = {};
+    // Replaying: the frame being played and how far its readings are used.
+    JournalFrame frame;
+    size_t readingAt = 0;
+    size_t clockAt = 0;
+    int64_t frames = 0;
+};
+Journal g_journal;
+
+// The working values a frame's rules read besides the record.
+std::vector<int32_t> WorkValues()
+{
+    std::vector<int32_t> values;
+    for (const RuleKey& key : kRuleKeys) values.push_back(gameWork.keyHoldCounters[key.code]);
+    values.push_back(gameWork.autoDropTimer);
+    values.push_back(gameWork.payoutSideCounter);
+    values.push_back(gameWork.challengeImageShown);
+    values.push_back(gameWork.waitsToResume);
+    values.push_back(gameWork.riseSlot);
+    values.push_back(gameWork.currentSlot);
+    return values;
+}
+
+void SetWorkValues(const std::vector<int32_t>& values)
+{
+    size_t at = 0;
+    for (const RuleKey& key : kRuleKeys) gameWork.keyHoldCounters[key.code] = values[at++];
+    gameWork.autoDropTimer = values[at++];
+    gameWork.payoutSideCounter = values[at++];
+    gameWork.challengeImageShown = values[at++];
+    gameWork.waitsToResume = values[at++];
+    gameWork.riseSlot = values[at++];
+    gameWork.currentSlot = values[at++];
+}
+const size_t kWorkValueCount = kJournalKeyCount + 6;
+
+// Recording: the player's keys, read once a frame.
+void RecordingKeySource(uint8_t vkState[kKeyCount])
+{
+    Journal& j = g_journal;
+    if (!j.snapshotTaken) {
+        std::memset(j.snapshot, 0, sizeof j.snapshot);
+        if (j.keys) j.keys(j.snapshot);
+        j.snapshotTaken = true;
+    }
+    std::memcpy(vkState, j.snapshot, kKeyCount);
+}
+
+// Replaying: the journal's rule keys, and Escape and F12 from the player.
+void ReplayKeySource(uint8_t vkState[kKeyCount])
+{
+    Journal& j = g_journal;
+    uint8_t player[kKeyCount] = {};
+    if (j.keys) j.keys(player);
+    std::memset(vkState, 0, kKeyCount);
+    vkState[kVkEscape] = player[kVkEscape];
+    vkState[kVkF12] = player[kVkF12];
+    if (!j.inFrame) return;
+    for (int i = 0; i < kJournalKeyCount; ++i) {
+        if (j.frame.keys & (1u << i)) vkState[kRuleKeys[i].virtualKey] = kVirtualKeyDown;
+    }
+}
+
+void LoseThread(const char* what)
+{
+    Journal& j = g_journal;
+    if (j.lostThread.empty()) {
+        j.lostThread = std::string("the game no longer follows the journal at frame ") + std::to_string(j.frames + 1) +
+                       " (" + what + ")";
+    }
+}
+
+// The first playing frame: the journal's start is taken (recording) or set
+// (replaying), and the random numbers start from its seed.
+void StartAtFirstFrame()
+{
+    Journal& j = g_journal;
+    j.started = true;
+    if (j.mode == JournalMode::Recording) {
+        JournalStart start;
+        start.seed = j.seed;
+        start.record.resize(sizeof gameState);
+        std::memcpy(start.record.data(), &gameState, sizeof gameState);
+        start.work = WorkValues();
+        std::string error;
+        j.writer = std::make_unique<JournalWriter>();
+        if (!j.writer->Open(j.path, kProgramVersion, start, error)) {
+            std::fprintf(stderr, "vaduvadoz: %s; this run is not recorded\n", error.c_str());
+            j.writer.reset();
+            j.mode = JournalMode::Off;
+            SetVirtualKeySource(j.keys);
+            return;
+        }
+    } else {
+        const JournalStart& start = j.reader->Start();
+        std::memcpy(&gameState, start.record.data(), sizeof gameState);
+        SetWorkValues(start.work);
+        j.seed = start.seed;
+    }
+    SeedRandom(j.seed);
+}
+
+}  // namespace
+
+bool StartRecording(const std::string& nativePath, uint32_t seed, std::string& error)
+{
+    Journal& j = g_journal;
+    // Made now, so that a path that cannot be written is told before play.
+    std::FILE* probe = std::fopen(nativePath.c_str(), "wb");
+    if (!probe) {
+        error = "cannot create the journal " + nativePath;
+        return false;
+    }
+    std::fclose(probe);
+    j = Journal{};
+    j.mode = JournalMode::Recording;
+    j.path = nativePath;
+    j.seed = seed;
+    return true;
+}
+
+bool StartReplay(const std::string& nativePath, std::string& error)
+{
+    Journal& j = g_journal;
+    j = Journal{};
+    auto reader = std::make_unique<JournalReader>();
+    if (!reader->Open(nativePath, error)) return false;
+    if (reader->ProgramVersion() != kProgramVersion) {
+        error = "the journal was recorded by vaduvadoz " + reader->ProgramVersion() + "; this is " + kProgramVersion;
+        return false;
+    }
+    if (reader->Start().record.size() != sizeof gameState || reader->Start().work.size() != kWorkValueCount) {
+        error = "the journal's record does not fit this game";
+        return false;
+    }
+    std::memcpy(&gameState, reader->Start().record.data(), sizeof gameState);
+    j.reader = std::move(reader);
+    j.mode = JournalMode::Replaying;
+    return true;
+}
+
+void InstallJournalKeys(VirtualKeySource player)
+{
+    Journal& j = g_journal;
+    j.keys = player;
+    if (j.mode == JournalMode::Recording) SetVirtualKeySource(RecordingKeySource);
+    if (j.mode == JournalMode::Replaying) SetVirtualKeySource(ReplayKeySource);
+}
+
+JournalMode GetJournalMode()
+{
+    return g_journal.mode;
+}
+
+void BeginJournalFrame()
+{
+    Journal& j = g_journal;
+    j.snapshotTaken = false;
+    if (j.mode == JournalMode::Off || gameWork.gamePhase != 1 || j.over) return;
+    if (!j.started) StartAtFirstFrame();
+    if (j.mode != JournalMode::Replaying) return;
+    if (!j.lostThread.empty() || !j.reader->Next(j.frame)) {
+        j.over = true;
+        j.inFrame = false;
+        return;
+    }
+    j.inFrame = true;
+    j.readingAt = 0;
+    j.clockAt = 0;
+    if (j.frame.setsCredit) gameState.credit = j.frame.credit;
+}
+
+void JournalKeysRead()
+{
+    Journal& j = g_journal;
+    if (j.mode != JournalMode::Recording || gameWork.gamePhase != 1 || !j.writer) return;
+    uint16_t mask = 0;
+    for (int i = 0; i < kJournalKeyCount; ++i) {
+        if (IsKeyDown(kRuleKeys[i].code)) mask |= static_cast<uint16_t>(1u << i);
+    }
+    j.writer->BeginFrame(mask);
+    j.inFrame = true;
+}
+
+void EndJournalFrame()
+{
+    Journal& j = g_journal;
+    if (!j.inFrame) return;
+    j.inFrame = false;
+    if (j.mode == JournalMode::Recording) {
+        j.writer->EndFrame();
+    } else if (j.mode == JournalMode::Replaying && j.readingAt != j.frame.kinds.size()) {
+        LoseThread("the rules made fewer readings than were recorded");
+    }
+    ++j.frames;
+}
+
+bool IsReplayOver()
+{
+    return g_journal.mode == JournalMode::Replaying && g_journal.over;
+}
+
+void JournalCreditSet(int32_t credit)
+{
+    Journal& j = g_journal;
+    if (j.mode == JournalMode::Recording && j.writer) j.writer->SetCredit(credit);
+}
+
+int32_t RuleClock()
+{
+    Journal& j = g_journal;
+    const int32_t live = GetNowMilliseconds();
+    if (!j.inFrame) return live;
+    if (j.mode == JournalMode::Recording) {
+        j.writer->Clock(live);
+        return live;
+    }
+    if (j.readingAt >= j.frame.kinds.size() || j.frame.kinds[j.readingAt] != JournalReading::Clock) {
+        LoseThread("a clock reading was not recorded here");
+        return live;
+    }
+    ++j.readingAt;
+    return j.frame.clocks[j.clockAt++] & 0x7FFFFFFF;
+}
+
+int32_t RuleElapsed(int32_t since)
+{
+    const uint32_t diff = static_cast<uint32_t>(RuleClock()) - static_cast<uint32_t>(since);
+    return static_cast<int32_t>(diff & 0x7FFFFFFFu);
+}
+
+bool RuleEffectPlaying(bool live)
+{
+    Journal& j = g_journal;
+    if (!j.inFrame) return live;
+    if (j.mode == JournalMode::Recording) {
+        j.writer->Effect(live);
+        return live;
+    }
+    if (j.readingAt >= j.frame.kinds.size() || j.frame.kinds[j.readingAt] == JournalReading::Clock) {
+        LoseThread("an effect reading was not recorded here");
+        return live;
+    }
+    return j.frame.kinds[j.readingAt++] == JournalReading::EffectBusy;
+}
+
+bool FinishJournal(std::string& message)
+{
+    Journal& j = g_journal;
+    message.clear();
+    bool ok = true;
+    if (j.mode == JournalMode::Recording) {
+        if (j.writer && !j.writer->Close()) {
+            message = "the journal " + j.path + " could not be written whole";
+            ok = false;
+        }
+        SetVirtualKeySource(j.keys);
+    } else if (j.mode == JournalMode::Replaying) {
+        if (!j.lostThread.empty()) message = j.lostThread;
+        else message = j.reader->EndMessage();
+        SetVirtualKeySource(j.keys);
+    }
+    j.mode = JournalMode::Off;
+    j.writer.reset();
+    j.reader.reset();
+    return ok;
+}
+
+int64_t JournalFrames()
+{
+    return g_journal.frames;
+}

@@ -1,0 +1,55 @@
+// journal.h - recording a run of the game into a journal and playing one
+// back (the file's layout: journal_format.h).
+//
+// The journal begins at the first playing frame: the seed is drawn and set
+// there, and the record and the working values the rules read are taken
+// whole. From then on each playing frame stores the rule keys the keyboard
+// held (frozen for the whole frame), and each clock or effect reading the
+// rules make goes through RuleClock / RuleEffectPlaying, which record it, or
+// in a replay answer it from the journal. A replay reads the rule keys from
+// the journal and only Escape and F12 from the player.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/input/keyboard.h"
+
+enum class JournalMode { Off, Recording, Replaying };
+
+// Recording into a new file (a native path), from seed `seed` (the game
+// takes one from the clock, the simulator its --seed); false and a message
+// when the file cannot be made.
+bool StartRecording(const std::string& nativePath, uint32_t seed, std::string& error);
+// Reads the journal's start and puts its record into gameState; false and a
+// message for a file that is not a journal, is damaged in its start, or was
+// recorded by another version of the program (whose rules may differ).
+bool StartReplay(const std::string& nativePath, std::string& error);
+// Once the keyboard's source is set up: `player` is where the player's keys
+// come from (the window's, the demonstration's or a script). Recording wraps it
+// so that every read of one frame sees the same keys; a replay takes only
+// Escape and F12 from it.
+void InstallJournalKeys(VirtualKeySource player);
+JournalMode GetJournalMode();
+
+// The frame's edges: UpdateKeyHoldCounters calls the first two around its
+// reading of the keys, EndPlayingFrame the last. They act in playing frames.
+void BeginJournalFrame();
+void JournalKeysRead();
+void EndJournalFrame();
+// A replay that has played its last frame (or lost the journal's thread).
+bool IsReplayOver();
+// The simulator's credit top-up, an input from outside the rules.
+void JournalCreditSet(int32_t credit);
+
+// The rules' outside readings.
+int32_t RuleClock();
+int32_t RuleElapsed(int32_t since);   // RuleClock() - since, modulo 2^31
+bool RuleEffectPlaying(bool live);
+
+// Closes a recording (its end written) or a replay. Returns false and a message
+// when the recording could not be written; a replay gives in `message` how it
+// ended when that was not the journal's proper end ("" otherwise).
+bool FinishJournal(std::string& message);
+// How many frames were recorded or replayed.
+int64_t JournalFrames();
