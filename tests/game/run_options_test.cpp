@@ -48,7 +48,14 @@ TEST(RunOptionsTest, EachSettingValueIsRead)
     ASSERT_TRUE(Parse({"--help", "--version"}, options, error));
     EXPECT_TRUE(options.help);
     EXPECT_TRUE(options.version);
-    for (const char* option : {"--window", "--fullscreen", "--windowed", "--medals", "--demo", "--screenshot", "--version"}) {
+    ASSERT_TRUE(Parse({"--replay", "a.journal", "--save-to", "end.dat", "--demo", "9"}, options, error)) << error;
+    EXPECT_EQ(options.replayFile, "a.journal");
+    EXPECT_EQ(options.saveToFile, "end.dat");
+    RunOptions recording;
+    ASSERT_TRUE(Parse({"--record", "b.journal"}, recording, error)) << error;
+    EXPECT_EQ(recording.recordFile, "b.journal");
+    for (const char* option : {"--window", "--fullscreen", "--windowed", "--medals", "--demo", "--screenshot", "--version",
+                               "--record", "--replay", "--save-to"}) {
         EXPECT_NE(std::string(kRunUsage).find(option), std::string::npos) << option;
     }
 }
@@ -58,6 +65,8 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithAMessage)
     const std::vector<std::vector<const char*>> bad = {
         {"--window", "1280x720"}, {"--window", "800X600"}, {"--window"}, {"--medals", "shiny"}, {"--medals"},
         {"--demo", "0"}, {"--demo", "nan"}, {"--demo", "5s"}, {"--load", "x.dat"}, {"--full-screen"}, {"-w"},
+        {"--record"}, {"--save-to", "x.dat"}, {"--replay", "j", "--record", "k"}, {"--replay", "j", "--demo", "5", "--load", "x.dat"},
+        {"--replay", "j", "--window", "800x600"}, {"--replay", "j", "--fullscreen"},
     };
     for (const auto& args : bad) {
         RunOptions options;
