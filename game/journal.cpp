@@ -44,7 +44,7 @@ struct Journal {
     JournalFrame frame;
     size_t readingAt = 0;
     size_t clockAt = 0;
-    int64_t frames = 0;
+    JournalCounts counts;
 };
 Journal g_journal;
 
@@ -106,7 +106,7 @@ void LoseThread(const char* what)
 {
     Journal& j = g_journal;
     if (j.lostThread.empty()) {
-        j.lostThread = std::string("the game no longer follows the journal at frame ") + std::to_string(j.frames + 1) +
+        j.lostThread = std::string("the game no longer follows the journal at frame ") + std::to_string(j.counts.frames + 1) +
                        " (" + what + ")";
     }
 }
@@ -233,7 +233,7 @@ void EndJournalFrame()
     } else if (j.mode == JournalMode::Replaying && j.readingAt != j.frame.kinds.size()) {
         LoseThread("the rules made fewer readings than were recorded");
     }
-    ++j.frames;
+    ++j.counts.frames;
 }
 
 bool IsReplayOver()
@@ -252,6 +252,7 @@ int32_t RuleClock()
     Journal& j = g_journal;
     const int32_t live = GetNowMilliseconds();
     if (!j.inFrame) return live;
+    ++j.counts.clockReadings;
     if (j.mode == JournalMode::Recording) {
         j.writer->Clock(live);
         return live;
@@ -274,15 +275,17 @@ bool RuleEffectPlaying(bool live)
 {
     Journal& j = g_journal;
     if (!j.inFrame) return live;
+    bool playing = live;
     if (j.mode == JournalMode::Recording) {
         j.writer->Effect(live);
-        return live;
-    }
-    if (j.readingAt >= j.frame.kinds.size() || j.frame.kinds[j.readingAt] == JournalReading::Clock) {
+    } else if (j.readingAt >= j.frame.kinds.size() || j.frame.kinds[j.readingAt] == JournalReading::Clock) {
         LoseThread("an effect reading was not recorded here");
-        return live;
+    } else {
+        playing = j.frame.kinds[j.readingAt++] == JournalReading::EffectBusy;
     }
-    return j.frame.kinds[j.readingAt++] == JournalReading::EffectBusy;
+    ++j.counts.effectReadings;
+    if (playing) ++j.counts.effectsBusy;
+    return playing;
 }
 
 bool FinishJournal(std::string& message)
@@ -307,7 +310,7 @@ bool FinishJournal(std::string& message)
     return ok;
 }
 
-int64_t JournalFrames()
+JournalCounts GetJournalCounts()
 {
-    return g_journal.frames;
+    return g_journal.counts;
 }

@@ -51,5 +51,11 @@ bool RuleEffectPlaying(bool live);
 // when the recording could not be written; a replay gives in `message` how it
 // ended when that was not the journal's proper end ("" otherwise).
 bool FinishJournal(std::string& message);
-// How many frames were recorded or replayed.
-int64_t JournalFrames();
+// What the journal held: frames recorded or replayed, and the rules' readings.
+struct JournalCounts {
+    int64_t frames = 0;
+    int64_t clockReadings = 0;
+    int64_t effectReadings = 0;
+    int64_t effectsBusy = 0;   // readings that found the effect playing
+};
+JournalCounts GetJournalCounts();   // of the journal open, or of the last one finished

@@ -306,13 +306,16 @@ int RunGame(const RunOptions& given)
     auto save = [&] {
         if (!options.screenshotFile.empty()) shown.Write(options.screenshotFile.c_str());
         const bool recording = GetJournalMode() == JournalMode::Recording;
-        const int64_t frames = JournalFrames();
+        const JournalCounts counts = GetJournalCounts();
         std::string message;
         FinishJournal(message);
         if (!message.empty()) std::fprintf(stderr, "vaduvadoz: %s\n", message.c_str());
-        if (recording) std::fprintf(stderr, "vaduvadoz: %lld frames recorded\n", static_cast<long long>(frames));
+        if (recording || replay) {
+            std::fprintf(stderr, "vaduvadoz: %lld frames %s (the rules read the clock %lld times and the effects %lld times)\n",
+                         static_cast<long long>(counts.frames), recording ? "recorded" : "replayed",
+                         static_cast<long long>(counts.clockReadings), static_cast<long long>(counts.effectReadings));
+        }
         if (replay) {
-            std::fprintf(stderr, "vaduvadoz: %lld frames replayed\n", static_cast<long long>(frames));
             if (!options.saveToFile.empty()) SaveGameStateFile(options.saveToFile.c_str());
         } else if (!demo) {
             SaveGameState();   // neither a demonstration nor a replay touches the player's save

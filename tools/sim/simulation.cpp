@@ -384,6 +384,11 @@ std::string FormatSimulationReport(const SimulationOptions& options, const Simul
 
     add("frames %" PRId64 " (%.1f minutes of play)%s\n", result.framesRun, result.framesRun * 0.05 / 60,
         result.endedByKey ? ", ended by key" : "");
+    if (!options.recordPath.empty() || !options.replayPath.empty()) {
+        const JournalCounts counts = GetJournalCounts();
+        add("journal: %" PRId64 " frames, %" PRId64 " clock readings, %" PRId64 " effect readings (%" PRId64 " busy)\n",
+            counts.frames, counts.clockReadings, counts.effectReadings, counts.effectsBusy);
+    }
     add("credit %d   topped up %" PRId64 "   won %d   lost %d   (record counters)\n", s.credit,
         result.creditAdded, s.wonCount, s.lostCount);
     add("medals dropped %" PRId64 "   paid out onto the stage %" PRId64 "   caught by pockets %" PRId64

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End-to-end check of journals: the game records a run played with real keys
+# (from a save in a press challenge, so the rules read the clock and the
+# effects), and the save it writes on F12, the save its replay in the window
+# reaches (--save-to) and the save the simulator's replay reaches are the
+# same bytes. A journal made by the simulator replays in the window to the
+# simulator's save, whatever keys the player presses meanwhile; F12 ends a
+# replay early; no replay touches the player's save.
+#   replay_e2e.sh GAME BUILD_FOLDER
+set -euo pipefail
+game=$1
+build=$2
+source "$(dirname "$0")/common.sh"
+export SDL_AUDIODRIVER=dummy
+cd "$work"
+use_packs "$build"
+
+same() {   # same FILE... : all the same bytes
+  local first=$1 f
+  shift
+  for f in "$@"; do
+    cmp -s "$first" "$f" || { echo "FAIL: $first and $f differ"; "$build/vaduvadoz-sim" --fields "$first" > a.txt;
+                              "$build/vaduvadoz-sim" --fields "$f" > b.txt; diff a.txt b.txt | head -20; exit 1; }
+  done
+}
+
+# Replays JOURNAL in the window to the end, writing the record reached to SAVE.
+replay_in_window() {
+  "$game" --replay "$1" --save-to "$2" --screenshot replay.png > game.out 2> game.err &
+  local pid=$!
+  game_window "$pid" > /dev/null
+  wait_end "$pid" 300
+  [ "$end_code" = 0 ] || { echo "FAIL: the replay of $1 ended with $end_code"; cat game.err; exit 1; }
+}
+
+# 1. A run recorded by the game.
+sim --frames 400000 --tap Space/2 --until challenge --save Savedata.dat
+"$game" --record game.journal > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+for key in z x z; do
+  press_for_credit "$window" "$key"
+  hold space   # the challenge's presses (they change no credit to wait for)
+done
+hold_for_credit "$window" 3 a Left
+quit_with_f12 "$pid"
+grep -q "frames recorded" game.err || { echo "FAIL: the game did not say what it recorded"; cat game.err; exit 1; }
+cp Savedata.dat recorded.dat
+replay_in_window game.journal window.dat
+"$build/vaduvadoz-sim" --replay game.journal --save simulated.dat > sim.out
+read -r clocks effects busy < <(sed -n 's/^journal: .* frames, \([0-9]*\) clock readings, \([0-9]*\) effect readings (\([0-9]*\) busy)/\1 \2 \3/p' sim.out)
+[ "${clocks:-0}" -gt 0 ] && [ "${busy:-0}" -gt 0 ] ||
+  { echo "FAIL: the recorded run read the clock ${clocks:-0} times and found an effect playing ${busy:-0} times"; exit 1; }
+same recorded.dat window.dat simulated.dat
+same recorded.dat Savedata.dat
+[ -s replay.png ] || { echo "FAIL: the replay wrote no screenshot"; exit 1; }
+frames=$(sed -n 's/.* \([0-9]*\) frames replayed.*/\1/p' game.err)
+echo "ok: a run recorded by the game ($frames frames, $clocks clock and $effects effect readings, $busy of them busy):"
+echo "    its save, the window's replay and the simulator's replay agree"
+
+# 2. A journal made by the simulator, from the challenge save, replayed in the
+# window while the player presses keys that must not count.
+sim --frames 400000 --tap Space/2 --until challenge --save challenge.dat
+"$build/vaduvadoz-sim" --load challenge.dat --frames 240 --tap Z/9 --tap Space/3@0-120 --hold S@150-200 \
+  --record sim.journal --save simulated.dat > /dev/null
+"$game" --replay sim.journal --save-to window.dat > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+for key in x z a Right; do hold "$key" 0.3; done
+wait_end "$pid" 300
+[ "$end_code" = 0 ] || { echo "FAIL: the replay ended with $end_code"; cat game.err; exit 1; }
+"$build/vaduvadoz-sim" --replay sim.journal --save resimulated.dat > /dev/null
+same simulated.dat window.dat resimulated.dat
+same recorded.dat Savedata.dat
+echo "ok: a journal made by the simulator replays in the window to the same save, the player's keys ignored"
+
+# 3. F12 ends a replay early; what it reached is written, the save is not.
+"$build/vaduvadoz-sim" --frames 2400 --tap Z/9 --record long.journal --save - > /dev/null
+"$game" --replay long.journal --save-to early.dat > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+quit_with_f12 "$pid"
+played=$(sed -n 's/.* \([0-9]*\) frames replayed.*/\1/p' game.err)
+[ -n "$played" ] && [ "$played" -lt 2400 ] || { echo "FAIL: F12 did not end the replay early"; cat game.err; exit 1; }
+[ -s early.dat ] || { echo "FAIL: no record written at the replay's end"; exit 1; }
+same recorded.dat Savedata.dat
+echo "ok: F12 ended a replay after $played of 2400 frames"
+
+# 4. A journal that is not one is refused before any window opens.
+status=0
+"$game" --replay recorded.dat > game.out 2> game.err || status=$?
+[ "$status" = 1 ] && grep -q "not a journal" game.err || { echo "FAIL: a save given as a journal: $status"; cat game.err; exit 1; }
+echo "ok: a file that is not a journal is refused"
+echo "1 passed, 0 failed"
