@@ -260,7 +260,7 @@ bool JournalReader::TakeRaw(uint8_t* out, size_t size)
 {
     if (file_) return std::fread(out, 1, size, file_) == size;
     if (bytes_.size() - bytesTaken_ < size) return false;
-    std::memcpy(out, bytes_.data() + bytesTaken_, size);
+    if (size > 0) std::memcpy(out, bytes_.data() + bytesTaken_, size);
     bytesTaken_ += size;
     return true;
 }
@@ -345,7 +345,7 @@ bool JournalReader::Fill(size_t need)
             got = std::fread(in, 1, sizeof in, file_);
         } else {
             got = std::min(sizeof in, bytes_.size() - bytesTaken_);
-            std::memcpy(in, bytes_.data() + bytesTaken_, got);
+            if (got > 0) std::memcpy(in, bytes_.data() + bytesTaken_, got);
             bytesTaken_ += got;
         }
         if (got == 0) {
@@ -359,6 +359,7 @@ bool JournalReader::Fill(size_t need)
 
 bool JournalReader::TakeBytes(uint8_t* out, size_t size)
 {
+    if (size == 0) return true;
     if (!Fill(size)) return false;
     std::memcpy(out, plain_.data() + plainAt_, size);
     crc_ = Crc32(crc_, plain_.data() + plainAt_, size);

@@ -130,8 +130,8 @@ TEST_F(JournalReplayTest, JournalsTheGameDidNotMakeAreRefusedOrStopped)
     SimulationResult result = Replay("old.journal", "old.dat");
     EXPECT_NE(result.journalError.find("recorded by vaduvadoz 0.9"), std::string::npos) << result.journalError;
 
-    // A record of another size.
-    start.record.assign(100, 0);
+    // A record of another size (none).
+    start.record.clear();   // none at all
     write("small.journal", kProgramVersion, [](JournalWriter&) {});
     result = Replay("small.journal", "small.dat");
     EXPECT_NE(result.journalError.find("does not fit"), std::string::npos) << result.journalError;
