@@ -4,6 +4,9 @@
 //                                  the machine plays itself; nothing is saved
 //   vaduvadoz --window WxH | --fullscreen | --windowed | --medals KIND
 //                                  start-up settings, kept in the save
+//   vaduvadoz --record JOURNAL     play, writing a journal of the run
+//   vaduvadoz --replay JOURNAL [--save-to SAVE]
+//                                  play a journal back; the save is not touched
 #include <cstdio>
 
 #include "game/main_loop.h"

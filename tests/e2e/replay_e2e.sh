@@ -4,8 +4,9 @@
 # effects), and the save it writes on F12, the save its replay in the window
 # reaches (--save-to) and the save the simulator's replay reaches are the
 # same bytes. A journal made by the simulator replays in the window to the
-# simulator's save, whatever keys the player presses meanwhile; F12 ends a
-# replay early; no replay touches the player's save.
+# simulator's save, whatever keys the player presses meanwhile, and the
+# demonstration plays it the same; F12 ends a replay early; no replay touches
+# the player's save; a recording killed in play still replays.
 #   replay_e2e.sh GAME BUILD_FOLDER
 set -euo pipefail
 game=$1
@@ -76,6 +77,16 @@ same simulated.dat window.dat resimulated.dat
 same recorded.dat Savedata.dat
 echo "ok: a journal made by the simulator replays in the window to the same save, the player's keys ignored"
 
+# The demonstration plays a journal's keys instead of its own (it ends with the journal here).
+"$game" --demo 600 --replay sim.journal --save-to demo.dat > game.out 2> game.err &
+pid=$!
+game_window "$pid" > /dev/null
+wait_end "$pid" 300
+[ "$end_code" = 0 ] || { echo "FAIL: the demonstration of a journal ended with $end_code"; cat game.err; exit 1; }
+same simulated.dat demo.dat
+same recorded.dat Savedata.dat
+echo "ok: the demonstration played the journal's keys to the same save"
+
 # 3. F12 ends a replay early; what it reached is written, the save is not.
 "$build/vaduvadoz-sim" --frames 2400 --tap Z/9 --record long.journal --save - > /dev/null
 "$game" --replay long.journal --save-to early.dat > game.out 2> game.err &
@@ -89,7 +100,21 @@ played=$(sed -n 's/.* \([0-9]*\) frames replayed.*/\1/p' game.err)
 same recorded.dat Savedata.dat
 echo "ok: F12 ended a replay after $played of 2400 frames"
 
-# 4. A journal that is not one is refused before any window opens.
+# 4. A recording killed in play replays up to its last checkpoint, saying so.
+"$game" --record killed.journal > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+press_for_credit "$window" z
+press_for_credit "$window" z
+kill -9 "$pid"
+wait_end "$pid" 60
+"$build/vaduvadoz-sim" --replay killed.journal --save killed.dat > sim.out 2> sim.err ||
+  { echo "FAIL: the killed recording does not replay"; cat sim.err; exit 1; }
+grep -q "cut off after frame" sim.err || { echo "FAIL: the cut was not told"; cat sim.err; exit 1; }
+echo "ok: a recording killed in play replays: $(sed -n 's/^vaduvadoz-sim: //p' sim.err)"
+
+# 5. A journal that is not one is refused before any window opens.
 status=0
 "$game" --replay recorded.dat > game.out 2> game.err || status=$?
 [ "$status" = 1 ] && grep -q "not a journal" game.err || { echo "FAIL: a save given as a journal: $status"; cat game.err; exit 1; }
