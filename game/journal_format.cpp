@@ -172,14 +172,12 @@ void JournalWriter::Clock(int32_t reading)
     frameItems_.push_back(kClock);
     PutVarint(frameItems_, ZigZag(static_cast<int64_t>(reading) - frameClock_));
     frameClock_ = reading;
-    ++frameReadings_;
 }
 
 void JournalWriter::Effect(bool playing)
 {
     if (!inFrame_) return;
     frameItems_.push_back(playing ? kEffectBusy : kEffectIdle);
-    ++frameReadings_;
 }
 
 void JournalWriter::EndFrame()
@@ -195,7 +193,6 @@ void JournalWriter::EndFrame()
         keys_ = frameKeys_;
         lastClock_ = frameClock_;
     }
-    frameReadings_ = 0;
     ++frames_;
     if (++framesSinceCheckpoint_ >= kFramesPerCheckpoint) Checkpoint();
 }
@@ -348,10 +345,7 @@ bool JournalReader::Fill(size_t need)
             if (got > 0) std::memcpy(in, bytes_.data() + bytesTaken_, got);
             bytesTaken_ += got;
         }
-        if (got == 0) {
-            inputEnded_ = true;
-            return false;
-        }
+        if (got == 0) return false;   // the input ends here
         inflate_->Feed(in, got);
     }
     return true;

@@ -104,7 +104,6 @@ private:
     bool inFrame_ = false;
     uint16_t frameKeys_ = 0;
     int32_t frameClock_ = 0;
-    int frameReadings_ = 0;
     std::vector<uint8_t> frameItems_;   // the items of the frame in progress
     bool creditPending_ = false;  // SetCredit before the frame begins
     int32_t pendingCredit_ = 0;
@@ -147,7 +146,6 @@ private:
     std::FILE* file_ = nullptr;
     std::vector<uint8_t> bytes_;     // OpenBytes: the compressed input
     size_t bytesTaken_ = 0;
-    bool inputEnded_ = false;
     std::vector<uint8_t> plain_;     // decompressed and not yet parsed
     size_t plainAt_ = 0;
     uint32_t crc_ = 0;
