@@ -82,9 +82,18 @@ hold_for_credit() {
 }
 
 # Prints the id of the game's window, or fails saying whether the game still runs.
+# Searched for again until it is there and still there when looked at: the
+# graphics library's start-up makes and destroys a window of its own, which
+# a search that happens to meet it fails on.
 game_window() {
-  local pid=$1 window
-  window=$(timeout 90 xdotool search --sync --name "vaduvadoz" | head -n 1 || true)
+  local pid=$1 window=""
+  for _ in $(seq 1 360); do
+    window=$(xdotool search --name "vaduvadoz" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && xwininfo -id "$window" > /dev/null 2>&1 && break
+    window=""
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
   if [ -z "$window" ]; then
     echo "FAIL: no game window (game $(kill -0 "$pid" 2>/dev/null && echo running || echo ended))" >&2
     cat game.err >&2
