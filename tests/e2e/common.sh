@@ -17,17 +17,43 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# Sends a key event (xdotool keydown/keyup KEY). On a loaded machine the X
+# server now and then refuses a new connection for a moment; a refused
+# command sent nothing, so it is sent again.
+key_event() {
+  for _ in $(seq 1 50); do
+    xdotool "$1" "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  xdotool "$1" "$2"
+}
 # Holds a key long enough for a 20-frames-per-second game to see it.
-hold() { xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; sleep 0.2; }
+hold() { key_event keydown "$1"; sleep "${2:-0.2}"; key_event keyup "$1"; sleep 0.2; }
 
 # What the game draws, read from its window in the coordinates of the game's
 # 1024 x 768 frame whatever the window's size: a checksum of a part (WxH+X+Y),
 # and a part's mean brightness (0 to 1).
+# The window's picture as PNG, taken again when the X server refused the
+# connection (as key_event does); nothing when the window is gone.
+window_png() {
+  local shot
+  for _ in $(seq 1 20); do
+    shot=$(mktemp "$work/shot.XXXXXX")
+    if import -window "$1" "png:$shot" 2>/dev/null && [ -s "$shot" ]; then
+      cat "$shot"
+      rm -f "$shot"
+      return 0
+    fi
+    rm -f "$shot"
+    sleep 0.1
+  done
+  return 1
+}
 screen_part() {
-  import -window "$1" png:- 2>/dev/null | convert png:- -resize '1024x768!' -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -c1-32
+  window_png "$1" | convert png:- -resize '1024x768!' -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -c1-32
 }
 screen_mean() {
-  import -window "$1" png:- 2>/dev/null | convert png:- -resize '1024x768!' -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
+  window_png "$1" | convert png:- -resize '1024x768!' -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
 }
 # A window's size as WIDTHxHEIGHT.
 window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
@@ -72,12 +98,12 @@ press_for_credit() {
 hold_for_credit() {
   local window=$1 times=$2 before
   shift 2
-  for k in "$@"; do xdotool keydown "$k"; done
+  for k in "$@"; do key_event keydown "$k"; done
   for _ in $(seq 1 "$times"); do
     before=$(screen_part "$window" "$credit_digits")
-    wait_changed "$window" "$credit_digits" "$before" || { for k in "$@"; do xdotool keyup "$k"; done; return 1; }
+    wait_changed "$window" "$credit_digits" "$before" || { for k in "$@"; do key_event keyup "$k"; done; return 1; }
   done
-  for k in "$@"; do xdotool keyup "$k"; done
+  for k in "$@"; do key_event keyup "$k"; done
   sleep 0.2
 }
 

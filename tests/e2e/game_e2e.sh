@@ -38,9 +38,9 @@ before=$(md5sum < Savedata.dat)
 pid=$!
 window=$(game_window "$pid")
 wait_playing "$window" "$pid"   # played frames move the pusher: the save must change
-xdotool keydown Escape
+key_event keydown Escape
 wait_end "$pid" 90
-xdotool keyup Escape
+key_event keyup Escape
 [ "$end_code" = 0 ] || { echo "FAIL: Escape ended with $end_code"; cat game.err; exit 1; }
 after=$(md5sum < Savedata.dat)
 [ "$before" != "$after" ] || { echo "FAIL: Escape did not save the running game"; exit 1; }

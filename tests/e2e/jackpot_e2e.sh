@@ -22,7 +22,7 @@ done
 heard=0
 for i in $(seq 1 240); do
   if [ "$i" -le 6 ]; then
-    xdotool keydown t; sleep 0.1; hold F3 0.1; xdotool keyup t
+    key_event keydown t; sleep 0.1; hold F3 0.1; key_event keyup t
   else
     hold space 0.1
   fi
