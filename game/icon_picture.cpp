@@ -3,6 +3,7 @@
 #include "game/icon_picture.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -18,8 +19,8 @@ bool InStar(double x, double y)
     constexpr double kInner = 0.45;   // the notches' radius
     // Folded into one half-point: the angle from the nearest point's axis.
     const double angle = std::atan2(x, -y);
-    const double half = M_PI / 5;
-    const double a = std::fabs(std::fmod(angle + 2 * M_PI + half, 2 * half) - half);
+    const double half = std::numbers::pi / 5;
+    const double a = std::fabs(std::fmod(angle + 2 * std::numbers::pi + half, 2 * half) - half);
     const double r = std::hypot(x, y);
     const double qx = r * std::cos(a), qy = r * std::sin(a);
     // The straight edge from the point (1, 0) to the notch; the centre is on its inside.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "engine/core/engine.h"
@@ -382,7 +383,7 @@ int DrawImageRotated(int x, int y, double scale, double angle, Handle image, int
     if (angle != 0 && (w % 2 || h % 2)) {
         constexpr double kFour = 0.0698132;
         snap = angle < -kFour || angle > 6.3529985;
-        for (const double quarter : {0.0, M_PI / 2, M_PI, 3 * M_PI / 2, 2 * M_PI}) snap = snap || Near(angle, quarter, kFour);
+        for (const double quarter : {0.0, std::numbers::pi / 2, std::numbers::pi, 3 * std::numbers::pi / 2, 2 * std::numbers::pi}) snap = snap || Near(angle, quarter, kFour);
     }
     for (int i = 0; i < r->drawCount; ++i) {
         const PieceDrawInfo& d = r->draws[i];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string_view>
 
 #include "engine/core/log.h"
@@ -391,7 +392,7 @@ private:
                 v.x = FloatOf(in_.Next()), v.y = FloatOf(in_.Next()), v.z = FloatOf(in_.Next());
                 (t.IsWord("scale") ? f.scale : t.IsWord("rotation") ? f.rotation : f.translation) = v;
             } else if (t.IsWord("facet")) {
-                f.smoothingAngle = static_cast<float>(FloatOf(in_.Next()) * M_PI / 180.0);
+                f.smoothingAngle = static_cast<float>(FloatOf(in_.Next()) * std::numbers::pi / 180.0);
             } else if (t.IsWord("mirror")) {
                 mirror = static_cast<int>(IntegerOf(in_.Next()));
             } else if (t.IsWord("mirror_axis")) {
