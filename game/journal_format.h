@@ -87,7 +87,6 @@ public:
 
 private:
     void Item(const uint8_t* data, size_t size);
-    void Tag(uint8_t tag);
     void WriteRun();
     void Checkpoint();
     void Emit(const std::vector<uint8_t>& compressed);
