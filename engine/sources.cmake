@@ -29,6 +29,19 @@ set(ENGINE_SOURCES
   platform/codec/codec.cpp
   platform/codec/deflate_stream.cpp
   platform/codec/picture_codecs.cpp
+  platform/d3d9/d3d9_types.cpp
+  platform/midi/midi_sequence.cpp
+  platform/system/text_paths.cpp
+  sound/music.cpp
+  sound/sound.cpp
+  text/font.cpp
+  text/string.cpp
+)
+
+# The platform layer each system builds: Linux's stand-ins over SDL2,
+# OpenGL, FreeType and FluidSynth, or Windows' own interfaces.
+set(ENGINE_LINUX_SOURCES
+  platform/audio/mixer_device_sdl.cpp
   platform/d3d9/d3d9_device.cpp
   platform/d3d9/d3d9_formats.cpp
   platform/d3d9/d3d9_program.cpp
@@ -36,12 +49,25 @@ set(ENGINE_SOURCES
   platform/d3d9/d3d9_shaders.cpp
   platform/font/font_rasterizer.cpp
   platform/midi/midi_player.cpp
+  platform/system/code_page_iconv.cpp
   platform/system/machine_facts.cpp
-  platform/system/plain_file.cpp
+  platform/system/plain_file_posix.cpp
   platform/system/system_clock.cpp
   platform/window/platform_window.cpp
-  sound/music.cpp
-  sound/sound.cpp
-  text/font.cpp
-  text/string.cpp
 )
+set(ENGINE_WINDOWS_SOURCES
+  platform/audio/mixer_device_dsound.cpp
+  platform/d3d9/d3d9_device_win32.cpp
+  platform/font/font_rasterizer_gdi.cpp
+  platform/midi/midi_player_win32.cpp
+  platform/system/code_page_win32.cpp
+  platform/system/machine_facts_win32.cpp
+  platform/system/plain_file_win32.cpp
+  platform/system/system_clock_win32.cpp
+  platform/window/platform_window_win32.cpp
+)
+if(WIN32)
+  list(APPEND ENGINE_SOURCES ${ENGINE_WINDOWS_SOURCES})
+else()
+  list(APPEND ENGINE_SOURCES ${ENGINE_LINUX_SOURCES})
+endif()

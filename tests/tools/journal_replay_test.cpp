@@ -42,17 +42,20 @@ TEST_F(JournalReplayTest, ARecordedRunReplaysToTheSameSaveAndRecordingChangesNot
     struct Case {
         const char* name;
         std::vector<const char*> script;
-        bool readsClock;   // the rules read the clock on the way
+        // Whether the rules read the clock on the way; kDepends where that
+        // turns on where medals fall, which the C library's last bits of
+        // sin and cos decide (they differ between systems).
+        enum { kNo, kYes, kDepends } readsClock;
     };
     const Case cases[] = {
-        {"drops from a new game", {"--frames", "1500", "--tap", "Z/7", "--hold", "X@300-400", "--aim", "left"}, false},
+        {"drops from a new game", {"--frames", "1500", "--tap", "Z/7", "--hold", "X@300-400", "--aim", "left"}, Case::kNo},
         {"busy table with top-ups", {"--frames", "6000", "--credit", "50", "--hold", "A", "--aim", "sweep", "--seed", "3"},
-         true},
+         Case::kDepends},
         {"into a press challenge, the clock wrapping", {"--credit", "99999", "--hold", "A", "--aim", "sweep", "--tap",
                                                         "Space/2", "--until", "challenge", "--frames", "200000",
-                                                        "--clock-start", "2147480000"}, true},
+                                                        "--clock-start", "2147480000"}, Case::kYes},
         {"an hour of play", {"--frames", "72000", "--credit", "99999", "--hold", "A", "--aim", "sweep",
-                             "--space-when-asked", "--seed", "7"}, true},
+                             "--space-when-asked", "--seed", "7"}, Case::kYes},
     };
     for (const Case& c : cases) {
         SimulationOptions plain;
@@ -75,7 +78,9 @@ TEST_F(JournalReplayTest, ARecordedRunReplaysToTheSameSaveAndRecordingChangesNot
         ASSERT_TRUE(reader.Open("run.journal", error)) << error;
         for (JournalFrame frame; reader.Next(frame);) clockReadings += static_cast<int64_t>(frame.clocks.size());
         EXPECT_EQ(reader.FramesRead(), result.framesRun) << c.name;
-        EXPECT_EQ(clockReadings > 0, c.readsClock) << c.name;
+        if (c.readsClock != Case::kDepends) {
+            EXPECT_EQ(clockReadings > 0, c.readsClock == Case::kYes) << c.name;
+        }
 
         const SimulationResult replayed = Replay("run.journal", "replayed.dat");
         EXPECT_TRUE(replayed.journalError.empty()) << c.name << ": " << replayed.journalError;

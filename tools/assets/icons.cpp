@@ -1,12 +1,56 @@
 // icons.cpp - the desktop's icon files: the program's medal icon at each
-// size of the hicolor icon theme, as <folder>/<N>x<N>/apps/vaduvadoz.png.
+// size of the hicolor icon theme, as <folder>/<N>x<N>/apps/vaduvadoz.png,
+// and the same pictures in one Windows icon file, <folder>/vaduvadoz.ico
+// (its entries hold the PNG files as they are, which Windows reads since
+// Vista), for the Windows program's icon resource.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "game/icon_picture.h"
 #include "tools/assets/canvas.h"
 #include "tools/assets/generators.h"
+
+namespace {
+
+void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+bool WriteWindowsIcon(const std::string& folder, const std::vector<int>& sizes)
+{
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const int size : sizes) {
+        std::ifstream in(folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/vaduvadoz.png",
+                         std::ios::binary);
+        pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (pictures.back().empty()) return false;
+    }
+    std::vector<uint8_t> file;
+    PutLittle(file, 0, 2);   // reserved
+    PutLittle(file, 1, 2);   // an icon
+    PutLittle(file, static_cast<uint32_t>(sizes.size()), 2);
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        file.push_back(static_cast<uint8_t>(sizes[i] >= 256 ? 0 : sizes[i]));   // 0 stands for 256
+        file.push_back(static_cast<uint8_t>(sizes[i] >= 256 ? 0 : sizes[i]));
+        PutLittle(file, 0, 2);    // no palette, reserved
+        PutLittle(file, 1, 2);    // planes
+        PutLittle(file, 32, 2);   // bits a pixel
+        PutLittle(file, static_cast<uint32_t>(pictures[i].size()), 4);
+        PutLittle(file, offset, 4);
+        offset += static_cast<uint32_t>(pictures[i].size());
+    }
+    for (const auto& picture : pictures) file.insert(file.end(), picture.begin(), picture.end());
+    std::ofstream out(folder + "/vaduvadoz.ico", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
 
 bool WriteIcons(const std::string& folder)
 {
@@ -26,5 +70,5 @@ bool WriteIcons(const std::string& folder)
         std::filesystem::create_directories(apps, ec);
         if (ec || !canvas.WritePng(apps + "/vaduvadoz.png")) return false;
     }
-    return true;
+    return WriteWindowsIcon(folder, {16, 24, 32, 48, 64, 256});
 }

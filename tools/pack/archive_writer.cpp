@@ -311,16 +311,25 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
     // that differ only in ASCII case, and names Shift_JIS cannot write.
     std::map<std::string, std::string> seen;   // folded Shift_JIS name -> the name on disk
     uint64_t total = 0;
-    for (fs::recursive_directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
+    const fs::path root(std::u8string(folder.begin(), folder.end()));
+    for (fs::recursive_directory_iterator it(root, ec), end; it != end; it.increment(ec)) {
         if (ec) {
             error = ec.message();
             return false;
         }
-        const fs::path relative = fs::relative(it->path(), folder, ec);
+        const fs::path relative = fs::relative(it->path(), root, ec);
+#ifdef _WIN32
+        struct _stat64 st{};
+        if (_wstat64(it->path().c_str(), &st) != 0) continue;
+        const int64_t changed = st.st_ctime, written = st.st_mtime;
+#else
         struct stat st{};
         if (stat(it->path().c_str(), &st) != 0) continue;
+        const int64_t changed = st.st_ctim.tv_sec, written = st.st_mtim.tv_sec;
+#endif
         ArchiveSourceFile file;
-        const std::string name = relative.generic_string();
+        const std::u8string utf8 = relative.generic_u8string();
+        const std::string name(utf8.begin(), utf8.end());
         file.path = Utf8ToShiftJis(name);
         if (ShiftJisToUtf8(file.path.c_str()) != name) {
             error = "the name " + name + " cannot be written in Shift_JIS";
@@ -331,18 +340,18 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
             error = "the names " + earlier->second + " and " + name + " differ only in letter case; the archive cannot tell them apart";
             return false;
         }
-        if (!S_ISDIR(st.st_mode) && (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu || (total += static_cast<uint64_t>(st.st_size)) > 0xFFFFFFFFu)) {
+        file.isDirectory = (st.st_mode & S_IFMT) == S_IFDIR;
+        if (!file.isDirectory && (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu || (total += static_cast<uint64_t>(st.st_size)) > 0xFFFFFFFFu)) {
             error = "the file " + name + " takes the archive over 4 GiB, more than it can hold";
             return false;
         }
-        file.isDirectory = S_ISDIR(st.st_mode);
-        file.creationTime = UnixToFileTime(st.st_ctim.tv_sec);
-        file.lastWriteTime = UnixToFileTime(st.st_mtim.tv_sec);
+        file.creationTime = UnixToFileTime(changed);
+        file.lastWriteTime = UnixToFileTime(written);
         if (!file.isDirectory) {
             std::ifstream in(it->path(), std::ios::binary);
             file.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (!in.good() && !in.eof()) {
-                error = "cannot read " + it->path().string();
+                error = "cannot read " + name;
                 return false;
             }
         }

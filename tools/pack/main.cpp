@@ -2,8 +2,13 @@
 //   vaduvadoz-pack create ARCHIVE FOLDER [--key KEY] [--store]
 //   vaduvadoz-pack list ARCHIVE [--key KEY]
 //   vaduvadoz-pack extract ARCHIVE FOLDER [--key KEY]
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#ifdef _WIN32
+#include <sys/utime.h>
+#else
+#include <utime.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -23,15 +28,33 @@ constexpr const char* kUsage =
     "       vaduvadoz-pack list ARCHIVE [--key KEY]\n"
     "       vaduvadoz-pack extract ARCHIVE FOLDER [--key KEY]\n";
 
+// Names on disk are UTF-8 here; a path made from one must say so, or
+// Windows would read the bytes in its ANSI code page.
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+void SetWriteTime(const std::filesystem::path& path, int64_t seconds)
+{
+#ifdef _WIN32
+    struct __utimbuf64 times{seconds, seconds};
+    _wutime64(path.c_str(), &times);
+#else
+    const struct utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+    utime(path.c_str(), &times);
+#endif
+}
+
 bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -50,7 +73,7 @@ int Create(const std::string& archive, const std::string& folder, const char* ke
     options.keyString = key;
     options.compress = !store;
     const std::vector<uint8_t> image = BuildArchive(files, options);
-    if (!WriteBytes(archive, image)) {
+    if (!WriteBytes(PathOf(archive), image)) {
         std::fprintf(stderr, "vaduvadoz-pack: cannot write %s\n", archive.c_str());
         return 1;
     }
@@ -77,7 +100,7 @@ int Extract(const std::string& archive, const std::string& folder, const char* k
     std::vector<uint8_t> image;
     if (!List(archive, key, listing, image)) return 1;
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directories(PathOf(folder), ec);
     for (const ArchiveListing& entry : listing) {
         // Names inside are Shift_JIS; on disk they are UTF-8. ".." never leaves the folder.
         const std::string name = ShiftJisToUtf8(entry.path.c_str());
@@ -85,18 +108,17 @@ int Extract(const std::string& archive, const std::string& folder, const char* k
             std::fprintf(stderr, "vaduvadoz-pack: refusing the member name %s\n", name.c_str());
             return 1;
         }
-        const fs::path target = fs::path(folder) / name;
+        const fs::path target = PathOf(folder) / PathOf(name);
         if (entry.isDirectory) {
             fs::create_directories(target, ec);
             continue;
         }
         std::vector<uint8_t> content;
-        if (!ReadArchiveImageMember(image.data(), image.size(), key, entry.path, content) || !WriteBytes(target.string(), content)) {
+        if (!ReadArchiveImageMember(image.data(), image.size(), key, entry.path, content) || !WriteBytes(target, content)) {
             std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s\n", name.c_str());
             return 1;
         }
-        const struct timespec times[2] = {{FileTimeToUnix(entry.lastWriteTime), 0}, {FileTimeToUnix(entry.lastWriteTime), 0}};
-        utimensat(AT_FDCWD, target.c_str(), times, 0);
+        SetWriteTime(target, FileTimeToUnix(entry.lastWriteTime));
     }
     return 0;
 }

@@ -343,8 +343,10 @@ SimulationResult RunSimulation(const SimulationOptions& options)
 
 SimulationResult RunSimulationDrawn(const SimulationOptions& options, std::string& error)
 {
+#ifndef _WIN32
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+#endif
     SetScreenMode(1024, 768, 32, 60);
     ChangeWindowMode(1);
     SetWindowTitle("vaduvadoz-sim");

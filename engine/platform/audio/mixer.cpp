@@ -1,14 +1,13 @@
-// mixer.cpp - software mixing over one SDL audio device.
+// mixer.cpp - software mixing into one output device (mixer_device.h).
 //
 // Data flow: the device callback (or MixerRender offline) walks the playing
 // buffers, resamples each to 44100 Hz by linear interpolation with a
 // fractional cursor, applies its gain (from the volume in hundredths of a
 // decibel) and pan, and adds into a float mix; the music source adds its
 // frames; the mix is clamped into 16-bit samples. All buffer state is owned
-// by the mixer and changed only under the device lock.
+// by the mixer and changed only under its lock, which the device's thread
+// takes while it mixes.
 #include "engine/platform/audio/mixer.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "engine/platform/audio/mixer_device.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ struct MixerBuffer {
 
 struct MixerState {
     bool running = false;
-    SDL_AudioDeviceID device = 0;
+    bool device = false;
     std::string deviceName;
-    std::recursive_mutex offlineLock;   // stands in for the device lock when there is no device
+    std::recursive_mutex lock;
     std::vector<MixerBuffer> buffers;
     MixerSource source = nullptr;
     void* sourceUser = nullptr;
@@ -50,16 +51,8 @@ MixerState g_mixer;
 
 class Lock {
 public:
-    Lock()
-    {
-        if (g_mixer.device) SDL_LockAudioDevice(g_mixer.device);
-        else g_mixer.offlineLock.lock();
-    }
-    ~Lock()
-    {
-        if (g_mixer.device) SDL_UnlockAudioDevice(g_mixer.device);
-        else g_mixer.offlineLock.unlock();
-    }
+    Lock() { g_mixer.lock.lock(); }
+    ~Lock() { g_mixer.lock.unlock(); }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 };
@@ -140,11 +133,6 @@ int AddBuffer(std::shared_ptr<const PcmData> data, int volume)
     return static_cast<int>(i);
 }
 
-void Callback(void*, Uint8* stream, int length)
-{
-    RenderLocked(reinterpret_cast<int16_t*>(stream), length / 4);   // the device holds its lock here
-}
-
 }  // namespace
 
 bool MixerStart(bool withDevice, std::string& error)
@@ -152,25 +140,8 @@ bool MixerStart(bool withDevice, std::string& error)
     if (g_mixer.running) return true;
     g_mixer.buffers.clear();
     if (withDevice) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = SDL_GetError();
-            return false;
-        }
-        SDL_AudioSpec want{}, have{};
-        want.freq = kMixerRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = kMixerChannels;
-        want.samples = 1024;
-        want.callback = Callback;
-        g_mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!g_mixer.device) {
-            error = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        const char* driver = SDL_GetCurrentAudioDriver();
-        g_mixer.deviceName = driver ? driver : "audio";
-        SDL_PauseAudioDevice(g_mixer.device, 0);
+        if (!MixerDeviceOpen(MixerRender, g_mixer.deviceName, error)) return false;
+        g_mixer.device = true;
     } else {
         g_mixer.deviceName = "offline";
     }
@@ -181,11 +152,8 @@ bool MixerStart(bool withDevice, std::string& error)
 void MixerStop()
 {
     if (!g_mixer.running) return;
-    if (g_mixer.device) {
-        SDL_CloseAudioDevice(g_mixer.device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    g_mixer.device = 0;
+    if (g_mixer.device) MixerDeviceClose();
+    g_mixer.device = false;
     g_mixer.buffers.clear();
     g_mixer.source = nullptr;
     g_mixer.running = false;

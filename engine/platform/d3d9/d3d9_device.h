@@ -1,4 +1,6 @@
-// d3d9_device.h - a Direct3D-9-shaped device of our own, drawn with OpenGL.
+// d3d9_device.h - a Direct3D-9-shaped device: on Linux one of our own,
+// drawn with OpenGL (d3d9_device.cpp and its parts); on Windows a thin
+// wrapper of the real Direct3D 9 device (d3d9_device_win32.cpp).
 //
 // The engine's graphics code speaks to this interface exactly as they would
 // to Direct3D 9: an adapter object that answers format questions and makes
@@ -22,8 +24,15 @@
 
 class D3D9Device;
 class D3D9Texture;
+#ifdef _WIN32
+struct IDirect3D9;
+struct IDirect3DDevice9;
+struct IDirect3DSurface9;
+struct IDirect3DTexture9;
+#else
 struct D3D9GlState;
 namespace d3d9gl { struct ProgramKey; }
+#endif
 
 // A 2D image the device can draw into, copy from or lock: the back buffer, a
 // render target, a depth surface, an offscreen plain surface, or one level of
@@ -55,10 +64,14 @@ private:
     bool renderTarget_ = false;
     bool depth_ = false;
     bool locked_ = false;
+#ifdef _WIN32
+    IDirect3DSurface9* surface_ = nullptr;   // one reference held
+#else
     uint32_t dirtyTop_ = 0, dirtyBottom_ = 0xFFFFFFFFu;   // texture levels: the rows to send at the unlock
     std::vector<uint8_t> memory_;    // the Direct3D-format bytes of lockable surfaces
     uint32_t glTexture_ = 0;         // colour storage (RGBA8) or depth texture
     uint32_t glFramebuffer_ = 0;     // for colour surfaces drawn into or copied
+#endif
 };
 
 class D3D9Texture {
@@ -77,15 +90,19 @@ private:
     friend class D3D9Device;
     friend class D3D9Surface;
     D3D9Texture() = default;
-    void UploadLevel(uint32_t level);
 
     D3D9Device* device_ = nullptr;
     uint32_t width_ = 0, height_ = 0;
     D3DFormat format_ = kFmtUnknown;
     D3DPool pool_ = kPoolManaged;
     bool renderTarget_ = false;
-    uint32_t glTexture_ = 0;
     std::vector<std::unique_ptr<D3D9Surface>> levels_;
+#ifdef _WIN32
+    IDirect3DTexture9* texture_ = nullptr;
+#else
+    void UploadLevel(uint32_t level);
+    uint32_t glTexture_ = 0;
+#endif
 };
 
 struct D3D9Statistics {
@@ -161,6 +178,21 @@ private:
     friend class D3D9Surface;
     friend class D3D9Texture;
     D3D9Device() = default;
+#ifdef _WIN32
+    bool Initialize(IDirect3DDevice9* device, const D3DPresentParameters& parameters);
+    D3D9Surface* WrapSurface(IDirect3DSurface9* real, D3DPool pool, bool renderTarget, bool depth);
+
+    IDirect3DDevice9* device_ = nullptr;
+    D3DCaps caps_{};
+    D3D9Statistics statistics_{};
+    std::unique_ptr<D3D9Surface> backBuffer_;
+    IDirect3DSurface9* frontCopy_ = nullptr;   // GetFrontBufferData's picture of the window
+    D3DRect lastSource_{}, lastDest_{};        // of the last Present; empty: the whole back buffer or window
+    bool lastSourceWhole_ = true, lastDestWhole_ = true;
+    uint32_t presentInterval_ = kPresentIntervalOne;
+    void* window_ = nullptr;
+};
+#else
     bool Initialize(const D3DPresentParameters& parameters);
     D3D9Surface* NewSurface(uint32_t width, uint32_t height, D3DFormat format);
     D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
@@ -212,6 +244,7 @@ private:
     uint32_t presentInterval_ = kPresentIntervalOne;
     void* window_ = nullptr;
 };
+#endif
 
 // The adapter object: display modes, format questions, capabilities and the
 // device. Create returns null when there is no usable OpenGL window.
@@ -235,4 +268,7 @@ public:
 
 private:
     D3D9Object() = default;
+#ifdef _WIN32
+    IDirect3D9* d3d_ = nullptr;
+#endif
 };

@@ -96,8 +96,8 @@ TEST_F(StreamTest, FullPathsResolveDotsAgainstTheCurrentFolder)
 {
     std::filesystem::create_directories("x/y");
     std::filesystem::current_path("x/y");
-    const std::string base = std::filesystem::current_path().string();
-    const std::string parent = std::filesystem::current_path().parent_path().string();
+    const std::string base = std::filesystem::current_path().generic_string();
+    const std::string parent = std::filesystem::current_path().parent_path().generic_string();
     struct Case {
         const char* path;
         std::string want;
@@ -140,7 +140,7 @@ TEST(PathTest, NativeNamesComeBackWhole)
 TEST_F(StreamTest, PlainFilesAreFoundInAFolderNamedOutsideShiftJis)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = reinterpret_cast<const char*>(u8"jeu caf\u00e9 \u00fc");
+    const fs::path folder = u8"jeu caf\u00e9 \u00fc";
     fs::create_directories(folder / "data");
     WriteBytes(folder / "data" / "loose.txt", {1, 2, 3});
     fs::current_path(folder);
@@ -154,7 +154,8 @@ TEST_F(StreamTest, PlainFilesAreFoundInAFolderNamedOutsideShiftJis)
     ASSERT_TRUE(MakeFullPath(full, "data\\loose.txt"));
     std::string native;
     ASSERT_TRUE(ToNativePath(full, native));
-    EXPECT_EQ(native, (fs::current_path() / "data" / "loose.txt").string());
+    const std::u8string expected = (fs::current_path() / "data" / "loose.txt").generic_u8string();
+    EXPECT_EQ(native, std::string(expected.begin(), expected.end()));
 }
 
 TEST(PathTest, TheLastSeparatorStepsOverTwoByteCharacters)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -44,7 +45,9 @@ std::vector<uint8_t> RgbPng(int width, int height, Colour colour, bool withAlpha
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t c = colour(x, y);   // 0xAARRGGBB
-            spec.pixels.insert(spec.pixels.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+            spec.pixels.push_back(static_cast<uint8_t>(c >> 16));
+            spec.pixels.push_back(static_cast<uint8_t>(c >> 8));
+            spec.pixels.push_back(static_cast<uint8_t>(c));
             if (withAlpha) spec.pixels.push_back(static_cast<uint8_t>(c >> 24));
         }
     }
@@ -195,7 +198,7 @@ TEST_F(DrawTest, RotatedImagesArePlacedPixelExactly)
     };
     const Case cases[] = {
         {3, 3, 0.0, {199, 199, 202, 202}}, {4, 4, 0.0, {198, 198, 202, 202}}, {3, 4, 0.0, {199, 198, 202, 202}},
-        {5, 3, M_PI / 2, {199, 198, 202, 203}}, {4, 2, M_PI, {198, 199, 202, 201}},
+        {5, 3, std::numbers::pi / 2, {199, 198, 202, 203}}, {4, 2, std::numbers::pi, {198, 199, 202, 201}},
     };
     for (const Case& c : cases) {
         const std::string name = "r" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <cmath>
 
 namespace {
@@ -55,7 +56,7 @@ TEST(Math3dTest, InverseRefusesSingularMatrices)
 TEST(Math3dTest, PerspectiveAndViewport)
 {
     Matrix4 p;
-    ASSERT_EQ(Matrix4PerspectiveFov(&p, static_cast<float>(M_PI / 3), 10, 10000, 0.75f), 0);
+    ASSERT_EQ(Matrix4PerspectiveFov(&p, static_cast<float>(std::numbers::pi / 3), 10, 10000, 0.75f), 0);
     EXPECT_NEAR(p.m[1][1], 1.7320508f, 1e-6);
     EXPECT_NEAR(p.m[0][0], 0.75f * 1.7320508f, 1e-6);
     EXPECT_NEAR(p.m[2][2], 1.001001f, 1e-6);
@@ -100,7 +101,7 @@ TEST(Math3dTest, LookAtAndVectors)
     EXPECT_EQ(turned.y, 0);
     // A model turned by (0, pi/2, 0) points its +x axis along -z.
     Matrix4 r;
-    Matrix4RotationEuler(&r, 0, static_cast<float>(M_PI / 2), 0, EulerOrder::XYZ);
+    Matrix4RotationEuler(&r, 0, static_cast<float>(std::numbers::pi / 2), 0, EulerOrder::XYZ);
     Vector3TransformDirection(&turned, &x, &r);
     EXPECT_NEAR(turned.x, 0, 1e-6);
     EXPECT_NEAR(turned.z, -1, 1e-6);
@@ -126,7 +127,7 @@ TEST(Math3dTest, EulerAnglesRoundTripInEveryOrderAndReportTheLock)
         EXPECT_NEAR(az, 1.1f, 1e-5) << static_cast<int>(order);
     }
     Matrix4 locked;
-    Matrix4RotationEuler(&locked, 0.4f, static_cast<float>(M_PI / 2), 0.2f, EulerOrder::XYZ);
+    Matrix4RotationEuler(&locked, 0.4f, static_cast<float>(std::numbers::pi / 2), 0.2f, EulerOrder::XYZ);
     float ax = 9, ay = 9;
     EXPECT_EQ(Matrix4EulerAngles(&locked, EulerOrder::XYZ, &ax, &ay, nullptr), -1);
     EXPECT_EQ(ax, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -51,13 +52,13 @@ TEST_F(ModelTest, CameraAnglesAndTheDefaultView)
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(view.m[i][j], i == j ? 1 : 0, 1e-6);
     }
-    SetCameraPositionAndAngles(Vector3{0, 0, 0}, static_cast<float>(M_PI / 6), 0, 0);
+    SetCameraPositionAndAngles(Vector3{0, 0, 0}, static_cast<float>(std::numbers::pi / 6), 0, 0);
     const CameraState& c = GetCameraState();
     EXPECT_NEAR(c.target.y, -0.5f, 1e-6);
     EXPECT_NEAR(c.target.z, 0.8660254f, 1e-6);
     EXPECT_NEAR(c.up.y, 0.8660254f, 1e-6);
     EXPECT_NEAR(c.up.z, 0.5f, 1e-6);
-    SetCameraPositionAndAngles(Vector3{1, 2, 3}, 0, static_cast<float>(M_PI / 2), 0);
+    SetCameraPositionAndAngles(Vector3{1, 2, 3}, 0, static_cast<float>(std::numbers::pi / 2), 0);
     EXPECT_NEAR(GetCameraState().target.x, 2, 1e-6);
     EXPECT_NEAR(GetCameraState().target.z, 3, 1e-6);
 
@@ -124,7 +125,7 @@ TEST_F(ModelTest, SpotLightFollowsRangeAttenuationAndCone)
     SetModelPosition(square, Vector3{512, 384, 0});
     DeleteLight(GetDefaultLight());
     const Vector3 light{412, 384, -300};
-    const float theta = static_cast<float>(M_PI / 3), phi = static_cast<float>(M_PI / 2);
+    const float theta = static_cast<float>(std::numbers::pi / 3), phi = static_cast<float>(std::numbers::pi / 2);
     CreateSpotLight(light, Vector3{0, 0, 1}, phi, theta, 1000, 0, 0.005f, 0);
     DrawModel(square);
     ReadBack();

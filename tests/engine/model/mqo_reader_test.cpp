@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -139,7 +140,7 @@ TEST(MqoReaderTest, ObjectKeywordsComeInAnyOrderAndUnknownChunksNest)
     EXPECT_EQ(model.frames[1].name, "child");
     EXPECT_EQ(model.frames[1].parent, 0);
     EXPECT_EQ(model.frames[1].visible, 0);
-    EXPECT_NEAR(model.frames[1].smoothingAngle, 30 * M_PI / 180, 1e-6);
+    EXPECT_NEAR(model.frames[1].smoothingAngle, 30 * std::numbers::pi / 180, 1e-6);
     ASSERT_EQ(model.meshes.size(), 2u);
     EXPECT_EQ(model.meshes[0].faces.size(), 1u);
     EXPECT_EQ(model.meshes[1].faces.size(), 1u);
@@ -271,7 +272,7 @@ TEST_F(ConversionTest, TrianglesAroundOneEdgeGroupByRunsWithinTheCreaseAngle)
     for (const Case& c : cases) {
         std::vector<std::string> vertices = {"0 0 0", "0 0 1"}, faces;
         for (const int d : c.degrees) {
-            const double a = d * M_PI / 180;
+            const double a = d * std::numbers::pi / 180;
             vertices.push_back(std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0.5");
             faces.push_back("3 V(0 1 " + std::to_string(vertices.size() - 1) + ")");
         }

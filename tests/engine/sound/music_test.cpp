@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <cmath>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST_F(MusicTest, ASoundFileAsMusicPlaysAsALoopingStreamSound)
     put("data");
     u32(88200);
     for (int f = 0; f < 44100; ++f) {
-        const auto v = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 441.0 * f / 44100)));
+        const auto v = static_cast<int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * 441.0 * f / 44100)));
         file.push_back(static_cast<uint8_t>(v));
         file.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
     }

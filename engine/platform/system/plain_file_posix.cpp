@@ -1,11 +1,11 @@
-// plain_file.cpp - POSIX file access for whole-file reads and replacing writes.
+// plain_file_posix.cpp - POSIX file access: whole-file reads, replacing writes,
+// open files, directories.
 #include "engine/platform/system/plain_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,148 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
-namespace {
-
-bool IsShiftJisLead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-// Converts with iconv; invalid sequences either fail (strict) or become '?'.
-bool ConvertCp932ToUtf8(const std::string& in, std::string& out, bool strict)
-{
-    out.clear();
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char buffer[256];
-    bool ok = true;
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        const size_t result = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
-        if (result != static_cast<size_t>(-1)) continue;
-        if (errno == E2BIG) continue;
-        if (strict) {
-            ok = false;
-            break;
-        }
-        out.push_back('?');
-        const size_t skip = (srcLeft >= 2 && IsShiftJisLead(static_cast<unsigned char>(*src))) ? 2 : 1;
-        src += skip;
-        srcLeft -= skip;
-    }
-    iconv_close(cd);
-    return ok;
-}
-
-// Paths stay lossless across the boundary: a byte of a native (UTF-8) name
-// that Shift_JIS cannot write (é, ü, ...) travels as a two-byte character of
-// the user-defined area, lead 0xF9 and a trail from 0x40 (0x7F skipped), and
-// is given back as that byte on the way out.
-constexpr unsigned char kEscapeLead = 0xF9;
-
-unsigned char EscapeTrail(unsigned char byte)
-{
-    const int trail = 0x40 + (byte - 0x80);
-    return static_cast<unsigned char>(trail >= 0x7F ? trail + 1 : trail);
-}
-
-bool IsEscapeTrail(unsigned char trail, unsigned char& byte)
-{
-    if (trail < 0x40 || trail > 0xC0 || trail == 0x7F) return false;
-    byte = static_cast<unsigned char>((trail > 0x7F ? trail - 1 : trail) - 0x40 + 0x80);
-    return true;
-}
-
-// The length of the UTF-8 sequence starting with `lead`, or 1 for a byte
-// that starts none.
-size_t Utf8Length(unsigned char lead)
-{
-    return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
-}
-
-// Strict CP932 of one UTF-8 character, or false when it has none.
-bool Utf8CharToCp932(const std::string& character, std::string& out)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    char* src = const_cast<char*>(character.data());
-    size_t srcLeft = character.size();
-    char buffer[8];
-    char* dst = buffer;
-    size_t dstLeft = sizeof buffer;
-    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && srcLeft == 0;
-    iconv_close(cd);
-    if (ok) out.assign(buffer, static_cast<size_t>(dst - buffer));
-    return ok;
-}
-
-}  // namespace
-
-std::string NativeToShiftJisPath(const std::string& native)
-{
-    std::string out;
-    for (size_t i = 0; i < native.size();) {
-        const auto c = static_cast<unsigned char>(native[i]);
-        if (c < 0x80) {
-            out.push_back(native[i++]);
-            continue;
-        }
-        const size_t length = std::min(Utf8Length(c), native.size() - i);
-        std::string sjis;
-        if (length > 1 && Utf8CharToCp932(native.substr(i, length), sjis)) {
-            out += sjis;
-        } else {
-            for (size_t k = 0; k < length; ++k) {
-                out.push_back(static_cast<char>(kEscapeLead));
-                out.push_back(static_cast<char>(EscapeTrail(static_cast<unsigned char>(native[i + k]))));
-            }
-        }
-        i += length;
-    }
-    return out;
-}
-
-bool ToNativePath(const char* sjisPath, std::string& nativePath)
-{
-    nativePath.clear();
-    std::string run;   // Shift_JIS text to convert, up to the next escaped byte
-    auto flush = [&] {
-        std::string utf8;
-        if (!ConvertCp932ToUtf8(run, utf8, true)) return false;
-        nativePath += utf8;
-        run.clear();
-        return true;
-    };
-    for (const char* p = sjisPath; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        unsigned char byte = 0;
-        if (c == kEscapeLead && p[1] != '\0' && IsEscapeTrail(static_cast<unsigned char>(p[1]), byte)) {
-            if (!flush()) return false;
-            nativePath.push_back(static_cast<char>(byte));
-            ++p;
-            continue;
-        }
-        if (IsShiftJisLead(c) && p[1] != '\0') {
-            run.push_back(*p++);
-            run.push_back(*p);
-            continue;
-        }
-        run.push_back(c == '\\' ? '/' : *p);
-    }
-    return flush();
-}
-
-std::string ShiftJisToUtf8(const char* text)
-{
-    std::string out;
-    if (!ConvertCp932ToUtf8(text, out, false)) out = text;
-    return out;
-}
 
 int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
 {
@@ -385,27 +243,4 @@ void PlatformLocalTime(int64_t seconds, int32_t out[6])
     out[3] = local.tm_hour;
     out[4] = local.tm_min;
     out[5] = local.tm_sec;
-}
-
-std::string Utf8ToShiftJis(const std::string& text)
-{
-    std::string out;
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-    char* src = const_cast<char*>(text.data());
-    size_t srcLeft = text.size();
-    char buffer[256];
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        const size_t result = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
-        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-            out.push_back('?');
-            ++src;
-            --srcLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
 }

@@ -1,0 +1,117 @@
+// font_rasterizer_gdi.cpp - fonts through GDI: CreateFontW with the Shift_JIS
+// character set, GetTextMetricsW, and GetGlyphOutlineW's 1-bit and 17-level
+// bitmaps, which already have the layout PlatformGlyph describes.
+#include "engine/platform/font/font_rasterizer.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/platform/system/plain_file.h"
+
+struct PlatformFont {
+    HFONT font = nullptr;
+    HDC dc = nullptr;   // a memory DC with the font selected, for the questions
+    HGDIOBJ previous = nullptr;
+};
+
+namespace {
+
+std::wstring Wide(const std::string& utf8)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// The first character of a Shift_JIS code in UTF-16; 0 when it has none.
+wchar_t CodeUnit(uint32_t code)
+{
+    char bytes[2];
+    int length = 1;
+    if (code > 0xFF) {
+        bytes[0] = static_cast<char>(code >> 8);
+        bytes[1] = static_cast<char>(code & 0xFF);
+        length = 2;
+    } else {
+        bytes[0] = static_cast<char>(code);
+    }
+    wchar_t unit = 0;
+    return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, &unit, 1) == 1 ? unit : 0;
+}
+
+}  // namespace
+
+PlatformFont* PlatformCreateFont(const char* face, int height, int weight, bool italic)
+{
+    if (height == 0 || height > 2048 || height < -2048) return nullptr;
+    const std::wstring name = face && *face ? Wide(ShiftJisToUtf8(face)) : std::wstring(L"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF");
+    HFONT font = CreateFontW(height, 0, 0, 0, weight, italic, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_TT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN, name.c_str());
+    if (!font) return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) {
+        DeleteObject(font);
+        return nullptr;
+    }
+    auto* result = new PlatformFont;
+    result->font = font;
+    result->dc = dc;
+    result->previous = SelectObject(dc, font);
+    return result;
+}
+
+void PlatformDeleteFont(PlatformFont* font)
+{
+    if (!font) return;
+    SelectObject(font->dc, font->previous);
+    DeleteDC(font->dc);
+    DeleteObject(font->font);
+    delete font;
+}
+
+bool PlatformGetTextMetrics(PlatformFont* font, PlatformFontMetrics& metrics)
+{
+    TEXTMETRICW tm{};
+    if (!font || !GetTextMetricsW(font->dc, &tm)) return false;
+    metrics.ascent = tm.tmAscent;
+    metrics.height = tm.tmHeight;
+    metrics.maxCharWidth = tm.tmMaxCharWidth;
+    return true;
+}
+
+std::string PlatformFontFamily(PlatformFont* font)
+{
+    wchar_t name[LF_FACESIZE] = {};
+    if (!font || GetTextFaceW(font->dc, LF_FACESIZE, name) <= 0) return std::string();
+    char utf8[LF_FACESIZE * 4];
+    const int n = WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8, nullptr, nullptr);
+    return n > 0 ? std::string(utf8) : std::string();
+}
+
+bool PlatformGetGlyph(PlatformFont* font, uint32_t code, GlyphFormat format, PlatformGlyph& glyph)
+{
+    glyph = PlatformGlyph{};
+    if (!font) return false;
+    const wchar_t unit = CodeUnit(code);
+    if (unit == 0 && code != 0) return false;
+    const UINT mode = format == GlyphFormat::Mono ? GGO_BITMAP : GGO_GRAY4_BITMAP;
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS gm{};
+    const DWORD size = GetGlyphOutlineW(font->dc, unit, mode, &gm, 0, nullptr, &identity);
+    if (size == GDI_ERROR) return false;
+    glyph.advance = gm.gmCellIncX;
+    glyph.originX = gm.gmptGlyphOrigin.x;
+    glyph.originY = gm.gmptGlyphOrigin.y;
+    if (size == 0) return true;   // nothing to draw (a space): no box
+    glyph.boxWidth = static_cast<int>(gm.gmBlackBoxX);
+    glyph.boxHeight = static_cast<int>(gm.gmBlackBoxY);
+    glyph.pitch = format == GlyphFormat::Mono ? ((glyph.boxWidth + 31) / 32) * 4 : ((glyph.boxWidth + 3) / 4) * 4;
+    glyph.bits.assign(std::max<size_t>(size, static_cast<size_t>(glyph.pitch) * glyph.boxHeight), 0);
+    if (GetGlyphOutlineW(font->dc, unit, mode, &gm, size, glyph.bits.data(), &identity) == GDI_ERROR) return false;
+    glyph.bits.resize(static_cast<size_t>(glyph.pitch) * glyph.boxHeight);
+    return true;
+}

@@ -1,0 +1,416 @@
+// platform_window_win32.cpp - the window, its messages, display modes and
+// the single-instance lock through Win32's wide-character API.
+//
+// The window procedure turns the messages the engine uses into events on a
+// queue that PlatformNextEvent drains after the engine's own posted ones;
+// keys arrive with their virtual-key codes already (Shift, Control and Alt
+// told left from right, as the key tables want). Positions and sizes given
+// here are the client area's, as on Linux: the frame goes around them.
+#include "engine/platform/window/platform_window.h"
+
+#include <windows.h>
+#include <imm.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"vaduvadoz window";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kFullScreenStyle = WS_POPUP;
+
+struct WindowPlatformState {
+    bool videoStarted = false;
+    HWND window = nullptr;
+    HANDLE instanceMutex = nullptr;
+    HICON icon = nullptr;
+    HIMC inputContext = nullptr;   // kept while the text-input method is switched off
+    bool cursorShown = true;
+    bool fullScreen = false;
+    std::mutex postedLock;         // other threads may post, as to a window's queue
+    std::deque<PlatformEvent> posted;
+    std::deque<PlatformEvent> windowEvents;
+};
+
+WindowPlatformState g_platform;
+
+std::wstring Wide(const std::string& utf8)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// Shift, Control and Alt come as one code each; the key tables use the
+// left and right ones.
+int VirtualKeyOf(WPARAM key, LPARAM flags)
+{
+    const bool extended = (flags >> 24) & 1;
+    switch (key) {
+    case VK_SHIFT: {
+        const UINT scan = (flags >> 16) & 0xFF;
+        return static_cast<int>(MapVirtualKeyW(scan, MAPVK_VSC_TO_VK_EX)) == VK_RSHIFT ? VK_RSHIFT : VK_LSHIFT;
+    }
+    case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
+    default: return static_cast<int>(key);
+    }
+}
+
+void Push(PlatformEventType type, int key = 0, int x = 0, int y = 0)
+{
+    g_platform.windowEvents.push_back(PlatformEvent{type, key, x, y});
+}
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    switch (message) {
+    case WM_CLOSE:
+        Push(PlatformEventType::Close);
+        return 0;
+    case WM_ACTIVATEAPP:
+        Push(w ? PlatformEventType::Activate : PlatformEventType::Deactivate);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        Push(PlatformEventType::Expose);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;   // the device paints every pixel
+    case WM_DISPLAYCHANGE:
+        Push(PlatformEventType::DisplayChange);
+        return 0;
+    case WM_MOVE:
+        Push(PlatformEventType::Moved, 0, static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        return 0;
+    case WM_SIZE:
+        Push(PlatformEventType::Resized, 0, LOWORD(l), HIWORD(l));
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(l) == HTCLIENT && !g_platform.cursorShown) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        break;
+    case WM_SYSKEYDOWN:
+        if (w == VK_F4 && (l & (1 << 29))) break;   // Alt+F4 closes, as everywhere
+        [[fallthrough]];
+    case WM_KEYDOWN:
+        if (!(l & (1 << 30))) Push(PlatformEventType::KeyDown, VirtualKeyOf(w, l));   // not a repeat
+        return 0;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+        Push(PlatformEventType::KeyUp, VirtualKeyOf(w, l));
+        return 0;
+    case WM_SYSCHAR:
+        return 0;   // no menu beep for Alt and F10
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+void ToDisplayMode(const DEVMODEW& devmode, PlatformDisplayMode& mode)
+{
+    mode.width = static_cast<int>(devmode.dmPelsWidth);
+    mode.height = static_cast<int>(devmode.dmPelsHeight);
+    mode.bitsPerPixel = devmode.dmBitsPerPel > 0 ? static_cast<int>(devmode.dmBitsPerPel) : 32;
+    mode.refreshRate = devmode.dmDisplayFrequency > 1 ? static_cast<int>(devmode.dmDisplayFrequency) : 0;
+}
+
+// The outer rectangle whose client area is (x, y, width, height).
+RECT FrameAround(int x, int y, int width, int height, DWORD style)
+{
+    RECT r{x, y, x + width, y + height};
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    return r;
+}
+
+}  // namespace
+
+bool PlatformVideoStart(std::string& error)
+{
+    if (g_platform.videoStarted) return true;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = WindowProcedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(101));   // the program's icon resource
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = kWindowClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        error = "RegisterClassEx failed (" + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    g_platform.videoStarted = true;
+    return true;
+}
+
+void PlatformVideoStop()
+{
+    PlatformDestroyWindow();
+    if (g_platform.videoStarted) UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+    g_platform.videoStarted = false;
+    g_platform.windowEvents.clear();
+    PlatformClearPostedEvents();
+}
+
+bool PlatformDesktopMode(PlatformDisplayMode& mode)
+{
+    DEVMODEW devmode{};
+    devmode.dmSize = sizeof devmode;
+    if (!g_platform.videoStarted || !EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &devmode)) return false;
+    ToDisplayMode(devmode, mode);
+    return true;
+}
+
+int PlatformDisplayModeCount()
+{
+    if (!g_platform.videoStarted) return 0;
+    DEVMODEW devmode{};
+    devmode.dmSize = sizeof devmode;
+    int count = 0;
+    while (EnumDisplaySettingsW(nullptr, static_cast<DWORD>(count), &devmode)) ++count;
+    return count;
+}
+
+bool PlatformGetDisplayMode(int index, PlatformDisplayMode& mode)
+{
+    DEVMODEW devmode{};
+    devmode.dmSize = sizeof devmode;
+    if (!g_platform.videoStarted || index < 0 || !EnumDisplaySettingsW(nullptr, static_cast<DWORD>(index), &devmode)) {
+        return false;
+    }
+    ToDisplayMode(devmode, mode);
+    return true;
+}
+
+bool PlatformAcquireInstance(const std::string& name)
+{
+    PlatformReleaseInstance();
+    // A named mutex of the user's session: the system drops it with the process.
+    const std::wstring key = L"Local\\vaduvadoz-instance:" + Wide(name);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, key.c_str());
+    if (!mutex) return true;   // nothing to compare with: let it run
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return false;
+    }
+    g_platform.instanceMutex = mutex;
+    return true;
+}
+
+void PlatformReleaseInstance()
+{
+    if (g_platform.instanceMutex) {
+        ReleaseMutex(g_platform.instanceMutex);
+        CloseHandle(g_platform.instanceMutex);
+    }
+    g_platform.instanceMutex = nullptr;
+}
+
+bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int height, bool fullScreen,
+                          std::string& error)
+{
+    if (!g_platform.videoStarted) {
+        error = "the video system is not started";
+        return false;
+    }
+    g_platform.fullScreen = fullScreen;
+    const DWORD style = fullScreen ? kFullScreenStyle : kWindowStyle;
+    const RECT r = fullScreen ? RECT{x, y, x + width, y + height} : FrameAround(x, y, width, height, style);
+    g_platform.window = CreateWindowExW(0, kWindowClass, Wide(title).c_str(), style, r.left, r.top, r.right - r.left,
+                                        r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!g_platform.window) {
+        error = "CreateWindowEx failed (" + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    return true;
+}
+
+void PlatformDestroyWindow()
+{
+    if (!g_platform.window) return;
+    DestroyWindow(g_platform.window);
+    g_platform.window = nullptr;
+    if (g_platform.icon) DestroyIcon(g_platform.icon);
+    g_platform.icon = nullptr;
+}
+
+bool PlatformHasWindow()
+{
+    return g_platform.window != nullptr;
+}
+
+void* PlatformNativeWindow()
+{
+    return g_platform.window;
+}
+
+void PlatformSetWindowTitle(const std::string& title)
+{
+    if (g_platform.window) SetWindowTextW(g_platform.window, Wide(title).c_str());
+}
+
+void PlatformSetWindowIcon(const uint32_t* argb, int width, int height)
+{
+    if (!g_platform.window || !argb || width <= 0 || height <= 0) return;
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = width;
+    header.bV5Height = -height;   // top row first
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!colour) return;
+    std::memcpy(bits, argb, static_cast<size_t>(width) * height * 4);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    if (!icon) return;
+    SendMessageW(g_platform.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(g_platform.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    if (g_platform.icon) DestroyIcon(g_platform.icon);
+    g_platform.icon = icon;
+}
+
+void PlatformSetWindowGeometry(int x, int y, int width, int height)
+{
+    if (!g_platform.window) return;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(g_platform.window, GWL_STYLE));
+    const RECT r = g_platform.fullScreen ? RECT{x, y, x + width, y + height} : FrameAround(x, y, width, height, style);
+    SetWindowPos(g_platform.window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlatformGetClientSize(int& width, int& height)
+{
+    width = height = 0;
+    RECT r;
+    if (!g_platform.window || !GetClientRect(g_platform.window, &r)) return;
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+}
+
+void PlatformGetWindowPosition(int& x, int& y)
+{
+    x = y = 0;
+    POINT origin{0, 0};
+    if (!g_platform.window || !ClientToScreen(g_platform.window, &origin)) return;
+    x = origin.x;
+    y = origin.y;
+}
+
+// Full screen is a frameless window over the whole screen: the desktop's
+// mode is kept, so nothing is left changed if the program dies.
+bool PlatformSetFullScreen(bool fullScreen)
+{
+    if (!g_platform.window) return false;
+    g_platform.fullScreen = fullScreen;
+    SetWindowLongPtrW(g_platform.window, GWL_STYLE,
+                      static_cast<LONG_PTR>((fullScreen ? kFullScreenStyle : kWindowStyle) |
+                                            (IsWindowVisible(g_platform.window) ? WS_VISIBLE : 0)));
+    SetWindowPos(g_platform.window, fullScreen ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    return true;
+}
+
+void PlatformShowWindow()
+{
+    if (!g_platform.window) return;
+    ShowWindow(g_platform.window, SW_SHOW);
+    UpdateWindow(g_platform.window);
+}
+
+void PlatformRaiseWindow()
+{
+    if (!g_platform.window) return;
+    SetForegroundWindow(g_platform.window);
+    SetFocus(g_platform.window);
+}
+
+void PlatformShowCursor(bool show)
+{
+    g_platform.cursorShown = show;
+    if (!show) SetCursor(nullptr);
+    else SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+}
+
+void PlatformEnableScreenSaver(bool enable)
+{
+    SetThreadExecutionState(enable ? ES_CONTINUOUS : ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+}
+
+void PlatformEnableTextInput(bool enable)
+{
+    if (!g_platform.window) return;
+    if (enable) {
+        if (g_platform.inputContext) ImmAssociateContext(g_platform.window, g_platform.inputContext);
+        g_platform.inputContext = nullptr;
+    } else if (!g_platform.inputContext) {
+        g_platform.inputContext = ImmAssociateContext(g_platform.window, nullptr);
+    }
+}
+
+bool PlatformNextEvent(PlatformEvent& event)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_platform.postedLock);
+        if (!g_platform.posted.empty()) {
+            event = g_platform.posted.front();
+            g_platform.posted.pop_front();
+            return true;
+        }
+    }
+    if (!g_platform.videoStarted) return false;
+    MSG message;
+    while (g_platform.windowEvents.empty() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            Push(PlatformEventType::Close);
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (g_platform.windowEvents.empty()) return false;
+    event = g_platform.windowEvents.front();
+    g_platform.windowEvents.pop_front();
+    return true;
+}
+
+void PlatformPostEvent(const PlatformEvent& event)
+{
+    std::lock_guard<std::mutex> lock(g_platform.postedLock);
+    g_platform.posted.push_back(event);
+}
+
+void PlatformClearPostedEvents()
+{
+    std::lock_guard<std::mutex> lock(g_platform.postedLock);
+    g_platform.posted.clear();
+}
+
+void PlatformSleepMilliseconds(int ms)
+{
+    Sleep(static_cast<DWORD>(ms < 0 ? 0 : ms));
+}
