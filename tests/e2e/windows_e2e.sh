@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# End-to-end check of the Windows build under Wine (run by scripts/test-windows
+# with its Wine prefix and wineserver): the game starts and plays, Z drops
+# three medals (each waited for on the credit shown), F12 saves and ends; the
+# save is the Linux build's format (its simulator reads the credit), and each
+# build reads the other's saves.
+#   windows_e2e.sh WINDOWS_BUILD_FOLDER LINUX_BUILD_FOLDER
+set -euo pipefail
+windows=$(realpath "$1")
+build=$(realpath "$2")
+source "$(dirname "$0")/common.sh"
+cd "$work"
+use_packs "$build"
+
+wine "$windows/vaduvadoz.exe" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+echo "ok: the window is $(window_size "$window")"
+wait_playing "$window" "$pid"
+for _ in 1 2 3; do press_for_credit "$window" z; done
+hold F12
+wait_end "$pid" 90
+[ "$end_code" = 0 ] || { echo "FAIL: F12 ended with $end_code"; cat game.err; exit 1; }
+[ -f Savedata.dat ] || { echo "FAIL: F12 wrote no Savedata.dat"; exit 1; }
+[ "$(stat -c %s Savedata.dat)" = 28296 ] || { echo "FAIL: the save is not 28296 bytes"; exit 1; }
+credit=$(save_field Savedata.dat credit)
+[ "$credit" = 497 ] || { echo "FAIL: credit $credit after three drops, wanted 497"; exit 1; }
+echo "ok: three drops with Z and F12: credit 497 saved"
+
+# Each build's simulator reads the other's save and writes it back as it was:
+# the record is the same bytes on both systems. (Playing on from it is the
+# same rules, but medals pushed by the C libraries' different last bits of sin
+# and cos come to lie elsewhere after a while, so the saves are not compared.)
+resave() {   # FROM TO SIMULATOR...
+  local from=$1 to=$2
+  shift 2
+  "$@" --load "$from" --frames 0 --save "$to" > /dev/null
+}
+resave Savedata.dat linux.dat "$build/vaduvadoz-sim"
+cmp Savedata.dat linux.dat || { echo "FAIL: the Linux build changed the Windows save"; exit 1; }
+"$build/vaduvadoz-sim" --frames 3000 --hold A --aim sweep --space-when-asked --seed 11 --save played.dat > /dev/null
+resave played.dat windows.dat wine "$windows/vaduvadoz-sim.exe"
+cmp played.dat windows.dat || { echo "FAIL: the Windows build changed the Linux save"; exit 1; }
+echo "ok: each build's simulator reads the other's save and writes it back byte for byte"
+echo "1 passed, 0 failed"
