@@ -2,6 +2,7 @@
 // file and memory StreamOperations, full paths and file patterns.
 #include "engine/file/stream.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -151,14 +152,29 @@ StreamData MemoryStreamData(MemoryStream* stream)
 
 bool MakeFullPath(char out[1024], const char* path)
 {
-    std::string result;
-    const bool absolute = path[0] == '/' || path[0] == '\\';
-    if (!absolute) {
+    // Where paths have drives, "X:" starts a full path on that drive and a
+    // leading separator keeps the current directory's drive; the drive stays
+    // in front of the result, out of reach of "..".
+    const bool drives = PlatformPathsHaveDrives();
+    std::string drive, result;
+    bool absolute = path[0] == '/' || path[0] == '\\';
+    if (drives && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+        drive = {static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))), ':'};
+        path += 2;
+        absolute = true;
+    }
+    if (!absolute || (drives && drive.empty())) {
         std::string current;
         if (!PlatformGetCurrentDirectory(current)) return false;
-        result = current;
-        while (result.size() > 1 && result.back() == '/') result.pop_back();
-        if (result == "/") result.clear();
+        if (drives && current.size() >= 2 && current[1] == ':') {
+            drive = current.substr(0, 2);
+            current.erase(0, 2);
+        }
+        if (!absolute) {
+            result = current;
+            while (result.size() > 1 && result.back() == '/') result.pop_back();
+            if (result == "/") result.clear();
+        }
     }
     const char* p = path;
     while (*p) {
@@ -180,6 +196,7 @@ bool MakeFullPath(char out[1024], const char* path)
         result.append(component);
     }
     if (result.empty()) result.push_back('/');
+    result.insert(0, drive);
     if (result.size() > 1023) return false;
     std::memcpy(out, result.c_str(), result.size() + 1);
     return true;

@@ -42,4 +42,24 @@ cmp Savedata.dat linux.dat || { echo "FAIL: the Linux build changed the Windows 
 resave played.dat windows.dat wine "$windows/vaduvadoz-sim.exe"
 cmp played.dat windows.dat || { echo "FAIL: the Windows build changed the Linux save"; exit 1; }
 echo "ok: each build's simulator reads the other's save and writes it back byte for byte"
+
+# Same save, same frame: both builds replay a short journal from the Windows
+# save and leave their last frame. The 2D panel agrees but for the font's
+# rendering; the scene is the same but for rasterization (edges, filtered
+# textures): a missing texture or model shows far above these bounds.
+"$build/vaduvadoz-sim" --load Savedata.dat --frames 10 --tap Z/3 --record frame.journal --save - > /dev/null
+(cd "$build" && ./vaduvadoz --replay "$work/frame.journal" --screenshot "$work/linux.png") > game.out 2> game.err ||
+  { echo "FAIL: the Linux build did not replay the journal"; cat game.err; exit 1; }
+(cd "$windows" && wine ./vaduvadoz.exe --replay "$work/frame.journal" --screenshot "$work/windows.png") > game.out 2> game.err ||
+  { echo "FAIL: the Windows build did not replay the journal"; cat game.err; exit 1; }
+differ() {   # PART: the mean difference of the two frames there (0 to 1)
+  convert linux.png -crop "$1" +repage linux-part.png
+  convert windows.png -crop "$1" +repage windows-part.png
+  { compare -metric MAE linux-part.png windows-part.png null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/'
+}
+scene=$(differ 1024x580+0+0)
+panel=$(differ 1024x180+0+588)
+awk -v s="$scene" -v p="$panel" 'BEGIN { exit !(s < 0.04 && p < 0.01) }' ||
+  { echo "FAIL: the frames differ: scene $scene, panel $panel"; exit 1; }
+echo "ok: the same frame from the same save: mean difference scene $scene, panel $panel"
 echo "1 passed, 0 failed"

@@ -42,6 +42,8 @@ int PlatformCloseFile(int file);                                       // 0 or -
 // ---- Directories ---------------------------------------------------------------
 bool PlatformSetCurrentDirectory(const char* sjisPath);
 bool PlatformGetCurrentDirectory(std::string& sjisPath);               // Shift_JIS, "/" separated
+// Whether full paths begin with a drive ("C:/..."), as on Windows; else with "/".
+bool PlatformPathsHaveDrives();
 // The working directory as the system names it ("." when it cannot be read),
 // and a return to such a name: the engine keeps its start directory so.
 std::string PlatformNativeCurrentDirectory();

@@ -161,6 +161,11 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     return true;
 }
 
+bool PlatformPathsHaveDrives()
+{
+    return false;
+}
+
 std::string PlatformNativeCurrentDirectory()
 {
     char directory[4096];

@@ -229,6 +229,11 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     return true;
 }
 
+bool PlatformPathsHaveDrives()
+{
+    return true;
+}
+
 std::string PlatformNativeCurrentDirectory()
 {
     wchar_t buffer[4096];

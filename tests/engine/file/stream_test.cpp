@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/memory.h"
 #include "engine/platform/system/plain_file.h"
@@ -98,22 +99,34 @@ TEST_F(StreamTest, FullPathsResolveDotsAgainstTheCurrentFolder)
     std::filesystem::current_path("x/y");
     const std::string base = std::filesystem::current_path().generic_string();
     const std::string parent = std::filesystem::current_path().parent_path().generic_string();
+    // Where paths have drives, a leading separator keeps the current drive.
+    const std::string drive = PlatformPathsHaveDrives() ? base.substr(0, 2) : "";
     struct Case {
-        const char* path;
+        std::string path;
         std::string want;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"image\\b1.png", base + "/image/b1.png"},
         {"..\\a\\.\\b", parent + "/a/b"},
-        {"/abs/./c//d/", "/abs/c/d"},
-        {"\\\\server\\share\\f", "/server/share/f"},
-        {"/..", "/"},
+        {"/abs/./c//d/", drive + "/abs/c/d"},
+        {"\\\\server\\share\\f", drive + "/server/share/f"},
+        {"/..", drive + "/"},
         {"データ\\ソ.txt", base + "/データ/ソ.txt"},   // the trail byte 0x5C of ソ is no separator
     };
+    if (PlatformPathsHaveDrives()) {
+        cases.push_back({"q:\\x\\..\\..\\y", "Q:/y"});   // ".." never removes the drive
+        cases.push_back({"q:x", "Q:/x"});
+    } else {
+        cases.push_back({"q:x", base + "/q:x"});
+    }
     for (const Case& c : cases) {
         char out[1024];
-        ASSERT_TRUE(MakeFullPath(out, c.path)) << c.path;
+        ASSERT_TRUE(MakeFullPath(out, c.path.c_str())) << c.path;
         EXPECT_EQ(std::string(out), c.want) << c.path;
+        // A full path stays as it is (a model's folder is made full, then its textures' paths).
+        char again[1024];
+        ASSERT_TRUE(MakeFullPath(again, out)) << c.path;
+        EXPECT_EQ(std::string(again), c.want) << c.path;
     }
     char out[1024];
     EXPECT_FALSE(MakeFullPath(out, ("/" + std::string(256, 'a')).c_str()));
