@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/time_random.h"
+#include "engine/file/folders.h"
 #include "game/game_state.h"
 #include "game/journal_format.h"
 #include "game/keys.h"
@@ -147,7 +148,7 @@ bool StartRecording(const std::string& nativePath, uint32_t seed, std::string& e
 {
     Journal& j = g_journal;
     // Made now, so that a path that cannot be written is told before play.
-    std::FILE* probe = std::fopen(nativePath.c_str(), "wb");
+    std::FILE* probe = OpenNativeFile(nativePath, "wb");
     if (!probe) {
         error = "cannot create the journal " + nativePath;
         return false;

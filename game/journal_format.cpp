@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/file/deflate_stream.h"
+#include "engine/file/folders.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ JournalWriter::~JournalWriter()
 bool JournalWriter::Open(const std::string& path, const std::string& programVersion, const JournalStart& start,
                          std::string& error)
 {
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = OpenNativeFile(path, "wb");
     if (!file_) {
         error = "cannot create the journal " + path;
         return false;
@@ -238,7 +239,7 @@ JournalReader::~JournalReader()
 
 bool JournalReader::Open(const std::string& path, std::string& error)
 {
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = OpenNativeFile(path, "rb");
     if (!file_) {
         error = "cannot open the journal " + path;
         return false;

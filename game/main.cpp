@@ -9,13 +9,15 @@
 //                                  play a journal back; the save is not touched
 #include <cstdio>
 
+#include "engine/file/folders.h"
 #include "game/main_loop.h"
 
 int main(int argc, char** argv)
 {
+    CommandLine line(argc, argv);
     RunOptions options;
     std::string error;
-    if (!ParseRunOptions(argc, argv, options, error)) {
+    if (!ParseRunOptions(line.Count(), line.Words(), options, error)) {
         std::fprintf(stderr, "vaduvadoz: %s\n%s", error.c_str(), kRunUsage);
         return 2;
     }

@@ -5,6 +5,12 @@
 
 #include "engine/platform/system/plain_file.h"
 
+CommandLine::CommandLine(int argc, char** argv) : words_(PlatformCommandLine(argc, argv))
+{
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+}
+
 std::string ProgramFolder()
 {
     return PlatformProgramFolder();
@@ -36,6 +42,11 @@ std::string AbsoluteNativePath(const std::string& native)
 {
     if (native.empty() || native[0] == '/') return native;
     return PlatformNativeCurrentDirectory() + "/" + native;
+}
+
+std::FILE* OpenNativeFile(const std::string& native, const char* mode)
+{
+    return PlatformOpenNativeFile(native.c_str(), mode);
 }
 
 std::string ShiftJisPathOf(const std::string& native)

@@ -2,7 +2,23 @@
 // user's data folder, and native paths made absolute or given in Shift_JIS.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
+
+// The command line's words as native text (UTF-8), for main to parse as its
+// argc and argv: Windows gives main its words in the ANSI code page, where a
+// Japanese file name is lost, so there they are read from the wide command line.
+class CommandLine {
+public:
+    CommandLine(int argc, char** argv);
+    int Count() const { return static_cast<int>(words_.size()); }
+    char** Words() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
 
 std::string ProgramFolder();                          // native; "" when it cannot be told
 // $XDG_DATA_HOME/<name>, else ~/.local/share/<name>, made with its parents
@@ -11,4 +27,6 @@ std::string UserDataFolder(const char* name);
 bool NativePathExists(const std::string& native);
 bool ChangeWorkingFolder(const std::string& native);
 std::string AbsoluteNativePath(const std::string& native);   // a relative path against the working folder
+// fopen of a native path (UTF-8 on every system).
+std::FILE* OpenNativeFile(const std::string& native, const char* mode);
 std::string ShiftJisPathOf(const std::string& native);      // for the engine's own path calls

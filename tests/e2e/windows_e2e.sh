@@ -43,6 +43,17 @@ resave played.dat windows.dat wine "$windows/vaduvadoz-sim.exe"
 cmp played.dat windows.dat || { echo "FAIL: the Windows build changed the Linux save"; exit 1; }
 echo "ok: each build's simulator reads the other's save and writes it back byte for byte"
 
+# Japanese names on the command line and on disk (Windows hands main its words
+# in the ANSI code page): the Windows packer packs a folder named so into a
+# pack named so, which the Linux packer lists.
+mkdir -p データ
+echo medal > データ/ソ.txt
+wine "$windows/vaduvadoz-pack.exe" create 箱.pack データ > /dev/null 2>&1 ||
+  { echo "FAIL: the Windows packer refused Japanese names"; exit 1; }
+[ "$("$build/vaduvadoz-pack" list 箱.pack | awk '{ print $1 }')" = ソ.txt ] ||
+  { echo "FAIL: the Windows packer wrote another member than ソ.txt"; exit 1; }
+echo "ok: Japanese names on the Windows command line and on disk"
+
 # Same save, same frame: both builds replay a short journal from the Windows
 # save and leave their last frame. The 2D panel agrees but for the font's
 # rendering; the scene is the same but for rasterization (edges, filtered

@@ -303,7 +303,8 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    const fs::path root(std::u8string(folder.begin(), folder.end()));   // UTF-8, whatever the system's code page
+    if (!fs::is_directory(root, ec)) {
         error = "not a folder: " + folder;
         return false;
     }
@@ -311,7 +312,6 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
     // that differ only in ASCII case, and names Shift_JIS cannot write.
     std::map<std::string, std::string> seen;   // folded Shift_JIS name -> the name on disk
     uint64_t total = 0;
-    const fs::path root(std::u8string(folder.begin(), folder.end()));
     for (fs::recursive_directory_iterator it(root, ec), end; it != end; it.increment(ec)) {
         if (ec) {
             error = ec.message();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/file/archive.h"
+#include "engine/file/folders.h"
 #include "engine/platform/system/plain_file.h"
 #include "tools/pack/archive_writer.h"
 
@@ -125,8 +126,11 @@ int Extract(const std::string& archive, const std::string& folder, const char* k
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int originalCount, char** originalWords)
 {
+    CommandLine line(originalCount, originalWords);
+    const int argc = line.Count();
+    char** argv = line.Words();
     std::vector<std::string> words;
     const char* key = nullptr;
     bool store = false;

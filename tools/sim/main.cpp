@@ -2,11 +2,15 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/file/folders.h"
 #include "game/game_state.h"
 #include "tools/sim/simulation.h"
 
-int main(int argc, char** argv)
+int main(int originalCount, char** originalWords)
 {
+    CommandLine line(originalCount, originalWords);
+    const int argc = line.Count();
+    char** argv = line.Words();
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {

@@ -15,6 +15,7 @@
 
 #include "engine/core/memory.h"
 #include "engine/graphics/image_codecs.h"
+#include "engine/platform/system/plain_file.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ int DecodePng(StreamData& stream, BaseImage& out)
 
 bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, int pitch)
 {
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = PlatformOpenNativeFile(path, "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

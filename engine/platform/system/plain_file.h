@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ int PlatformCloseFile(int file);                                       // 0 or -
 // ---- Directories ---------------------------------------------------------------
 bool PlatformSetCurrentDirectory(const char* sjisPath);
 bool PlatformGetCurrentDirectory(std::string& sjisPath);               // Shift_JIS, "/" separated
+// fopen of a native (UTF-8) path, on Windows too (its fopen reads the ANSI code page).
+std::FILE* PlatformOpenNativeFile(const char* native, const char* mode);
+// The program's arguments as native text (UTF-8), the program's name first.
+std::vector<std::string> PlatformCommandLine(int argc, char** argv);
 // Whether full paths begin with a drive ("C:/..."), as on Windows; else with "/".
 bool PlatformPathsHaveDrives();
 // The working directory as the system names it ("." when it cannot be read),

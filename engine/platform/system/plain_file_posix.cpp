@@ -161,6 +161,16 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     return true;
 }
 
+std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
+{
+    return std::fopen(native, mode);
+}
+
+std::vector<std::string> PlatformCommandLine(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 bool PlatformPathsHaveDrives()
 {
     return false;

@@ -6,6 +6,7 @@
 #include "engine/platform/system/plain_file.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -227,6 +228,25 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     if (n == 0 || n >= 4096) return false;
     sjisPath = NativeToShiftJisPath(Narrow(buffer));
     return true;
+}
+
+std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
+{
+    return _wfopen(Wide(native).c_str(), Wide(mode).c_str());
+}
+
+std::vector<std::string> PlatformCommandLine(int argc, char** argv)
+{
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide || count != argc) {   // not this process's own command line: keep what main was given
+        if (wide) LocalFree(wide);
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> words;
+    for (int i = 0; i < count; ++i) words.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    return words;
 }
 
 bool PlatformPathsHaveDrives()
