@@ -31,6 +31,7 @@ set(ENGINE_SOURCES
   platform/codec/picture_codecs.cpp
   platform/d3d9/d3d9_types.cpp
   platform/midi/midi_sequence.cpp
+  platform/system/cpu_facts.cpp
   platform/system/text_paths.cpp
   sound/music.cpp
   sound/sound.cpp
@@ -50,7 +51,7 @@ set(ENGINE_LINUX_SOURCES
   platform/font/font_rasterizer.cpp
   platform/midi/midi_player.cpp
   platform/system/code_page_iconv.cpp
-  platform/system/machine_facts.cpp
+  platform/system/machine_facts_linux.cpp
   platform/system/plain_file_posix.cpp
   platform/system/system_clock.cpp
   platform/window/platform_window.cpp

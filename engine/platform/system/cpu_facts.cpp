@@ -1,13 +1,10 @@
-// machine_facts.cpp - CPUID, the time-stamp counter, uname and sysinfo.
+// cpu_facts.cpp - CPUID and the time-stamp counter (the compiler's
+// intrinsics, the same on every x86 system).
 #include "engine/platform/system/machine_facts.h"
 
 #include <cpuid.h>
-#include <sys/sysinfo.h>
-#include <sys/utsname.h>
 #include <x86intrin.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/platform/system/system_clock.h"
@@ -52,31 +49,4 @@ double MeasureCpuMegahertz()
     }
     const unsigned long long elapsed = __rdtsc() - ticks;
     return static_cast<double>(elapsed / 100000);
-}
-
-std::string PlatformOperatingSystemLine()
-{
-    utsname name{};
-    if (uname(&name) != 0) return "Linux ( Build 0  )";
-    // The kernel's version text starts "#<build> ..."; the rest stands where a service pack would.
-    int build = 0;
-    const char* rest = name.version;
-    if (rest[0] == '#') {
-        build = std::atoi(rest + 1);
-        while (*rest && *rest != ' ') ++rest;
-        while (*rest == ' ') ++rest;
-    }
-    char line[600];
-    std::snprintf(line, sizeof line, "%s %s ( Build %d %s )", name.sysname, name.release, build, rest);
-    return line;
-}
-
-bool ReadMemoryFacts(double& totalMegabytes, double& availableMegabytes)
-{
-    struct sysinfo info{};
-    if (sysinfo(&info) != 0) return false;
-    const double unit = static_cast<double>(info.mem_unit);
-    totalMegabytes = info.totalram * unit / 1048576.0;
-    availableMegabytes = (info.freeram + info.bufferram) * unit / 1048576.0;
-    return true;
 }
