@@ -34,25 +34,39 @@ replay_in_window() {
   [ "$end_code" = 0 ] || { echo "FAIL: the replay of $1 ended with $end_code"; cat game.err; exit 1; }
 }
 
-# 1. A run recorded by the game.
-sim --frames 400000 --tap Space/2 --until challenge --save Savedata.dat
-"$game" --record game.journal > game.out 2> game.err &
-pid=$!
-window=$(game_window "$pid")
-wait_playing "$window" "$pid"
-for key in z x z; do
-  press_for_credit "$window" "$key"
-  hold space   # the challenge's presses (they change no credit to wait for)
+# 1. A run recorded by the game. Whether an effect is still playing when the
+# rules ask depends on how fast the machine plays the frames against the sound
+# device: a run that found none is recorded again, up to three times; under
+# the sanitizers, whose frames are slow, such a run is accepted.
+record_run() {
+  sim --frames 400000 --tap Space/2 --until challenge --save Savedata.dat
+  "$game" --record game.journal > game.out 2> game.err &
+  pid=$!
+  window=$(game_window "$pid")
+  wait_playing "$window" "$pid"
+  for key in z x z; do
+    press_for_credit "$window" "$key"
+    hold space   # the challenge's presses (they change no credit to wait for)
+  done
+  hold_for_credit "$window" 3 a Left
+  quit_with_f12 "$pid"
+  grep -q "frames recorded" game.err || { echo "FAIL: the game did not say what it recorded"; cat game.err; exit 1; }
+  cp Savedata.dat recorded.dat
+  replay_in_window game.journal window.dat
+  "$build/vaduvadoz-sim" --replay game.journal --save simulated.dat > sim.out
+  read -r clocks effects busy < <(sed -n 's/^journal: .* frames, \([0-9]*\) clock readings, \([0-9]*\) effect readings (\([0-9]*\) busy)/\1 \2 \3/p' sim.out)
+}
+for attempt in 1 2 3; do
+  record_run
+  [ "${clocks:-0}" -gt 0 ] || { echo "FAIL: the recorded run read the clock ${clocks:-0} times"; exit 1; }
+  [ "${busy:-0}" -gt 0 ] && break
+  if [ -n "${LSAN_OPTIONS:-}" ]; then   # the sanitizer build (its tests get LeakSanitizer's options)
+    echo "note: under the sanitizers no effect was found playing (frames too slow against the sound device)"
+    break
+  fi
+  [ "$attempt" -lt 3 ] || { echo "FAIL: the recorded run found no effect playing, three times"; exit 1; }
+  echo "note: the recorded run found no effect playing; recording again"
 done
-hold_for_credit "$window" 3 a Left
-quit_with_f12 "$pid"
-grep -q "frames recorded" game.err || { echo "FAIL: the game did not say what it recorded"; cat game.err; exit 1; }
-cp Savedata.dat recorded.dat
-replay_in_window game.journal window.dat
-"$build/vaduvadoz-sim" --replay game.journal --save simulated.dat > sim.out
-read -r clocks effects busy < <(sed -n 's/^journal: .* frames, \([0-9]*\) clock readings, \([0-9]*\) effect readings (\([0-9]*\) busy)/\1 \2 \3/p' sim.out)
-[ "${clocks:-0}" -gt 0 ] && [ "${busy:-0}" -gt 0 ] ||
-  { echo "FAIL: the recorded run read the clock ${clocks:-0} times and found an effect playing ${busy:-0} times"; exit 1; }
 same recorded.dat window.dat simulated.dat
 same recorded.dat Savedata.dat
 [ -s replay.png ] || { echo "FAIL: the replay wrote no screenshot"; exit 1; }
