@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "engine/platform/system/wide_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,15 +19,6 @@ struct PlatformFont {
 };
 
 namespace {
-
-std::wstring Wide(const std::string& utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
 
 // The first character of a Shift_JIS code in UTF-16; 0 when it has none.
 wchar_t CodeUnit(uint32_t code)

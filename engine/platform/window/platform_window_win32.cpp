@@ -9,6 +9,8 @@
 #include "engine/platform/window/platform_window.h"
 
 #include <windows.h>
+
+#include "engine/platform/system/wide_text.h"
 #include <imm.h>
 
 #include <cstring>
@@ -37,15 +39,6 @@ struct WindowPlatformState {
 };
 
 WindowPlatformState g_platform;
-
-std::wstring Wide(const std::string& utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
 
 // Shift, Control and Alt come as one code each; the key tables use the
 // left and right ones.
