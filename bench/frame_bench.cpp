@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/engine.h"
-#include "engine/core/window.h"
+#include "engine/app/engine.h"
+#include "engine/app/window.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/window.h"
+#include "engine/app/engine.h"
+#include "engine/app/window.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/engine.h"
-#include "engine/core/window.h"
+#include "engine/app/engine.h"
+#include "engine/app/window.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/model/camera.h"

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/app/engine.h"
 #include "engine/core/time_random.h"
-#include "engine/core/window.h"
+#include "engine/app/window.h"
 #include "engine/file/archive.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"

@@ -1,30 +1,21 @@
-# The engine's source files, relative to this folder: the engine library and
-# the fuzz targets' instrumented copy of it are built from this one list.
-set(ENGINE_SOURCES
-  core/engine.cpp
+# The engine's source files by layer, relative to this folder. Each layer
+# calls only the layers below it; engine/CMakeLists.txt builds one static
+# library per layer and checks that each links with nothing from above.
+#   app         start-up and shutdown, the message pump, the window, the
+#               graphics stack's start, stop and restore
+#   subsystems  files, input, graphics, text, model, sound
+#   base        core (handles, log, allocator, run state and hooks, screen
+#               settings, clock) and the platform layer
+# The fuzz targets' instrumented copy of the engine is built from the union,
+# ENGINE_SOURCES.
+set(ENGINE_BASE_SOURCES
+  core/engine_state.cpp
   core/handle.cpp
   core/log.cpp
   core/memory.cpp
+  core/screen.cpp
   core/system_info.cpp
   core/time_random.cpp
-  core/window.cpp
-  file/archive.cpp
-  file/archive_format.cpp
-  file/folders.cpp
-  file/plain_file_access.cpp
-  file/stream.cpp
-  file/whole_file.cpp
-  graphics/draw2d.cpp
-  graphics/frame.cpp
-  graphics/graphics_device.cpp
-  graphics/image.cpp
-  graphics/image_decode.cpp
-  input/keyboard.cpp
-  model/camera.cpp
-  model/math3d.cpp
-  model/model.cpp
-  model/model_base.cpp
-  model/mqo_reader.cpp
   platform/audio/mixer.cpp
   platform/codec/codec.cpp
   platform/codec/deflate_stream.cpp
@@ -33,10 +24,34 @@ set(ENGINE_SOURCES
   platform/midi/midi_sequence.cpp
   platform/system/cpu_facts.cpp
   platform/system/text_paths.cpp
-  sound/music.cpp
-  sound/sound.cpp
+)
+set(ENGINE_SUBSYSTEM_SOURCES
+  file/archive.cpp
+  file/archive_format.cpp
+  file/folders.cpp
+  file/plain_file_access.cpp
+  file/stream.cpp
+  file/whole_file.cpp
+  input/keyboard.cpp
+  graphics/draw2d.cpp
+  graphics/frame.cpp
+  graphics/graphics_device.cpp
+  graphics/image.cpp
+  graphics/image_decode.cpp
   text/font.cpp
   text/string.cpp
+  model/camera.cpp
+  model/math3d.cpp
+  model/model.cpp
+  model/model_base.cpp
+  model/mqo_reader.cpp
+  sound/music.cpp
+  sound/sound.cpp
+)
+set(ENGINE_APP_SOURCES
+  app/engine.cpp
+  app/graphics_stack.cpp
+  app/window.cpp
 )
 
 # The platform layer each system builds: Linux's stand-ins over SDL2,
@@ -68,7 +83,8 @@ set(ENGINE_WINDOWS_SOURCES
   platform/window/platform_window_win32.cpp
 )
 if(WIN32)
-  list(APPEND ENGINE_SOURCES ${ENGINE_WINDOWS_SOURCES})
+  list(APPEND ENGINE_BASE_SOURCES ${ENGINE_WINDOWS_SOURCES})
 else()
-  list(APPEND ENGINE_SOURCES ${ENGINE_LINUX_SOURCES})
+  list(APPEND ENGINE_BASE_SOURCES ${ENGINE_LINUX_SOURCES})
 endif()
+set(ENGINE_SOURCES ${ENGINE_BASE_SOURCES} ${ENGINE_SUBSYSTEM_SOURCES} ${ENGINE_APP_SOURCES})

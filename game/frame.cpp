@@ -33,7 +33,7 @@ void EnterPlay()
     SetSoundVolume(20, gameWork.assets.sound[kEffectPayoutLeft]);
     PlayBackgroundMusic(StartupMusic(), 3);
     gameWork.music = StartupMusic();
-    gameWork.gamePhase = 1;
+    gameWork.gamePhase = kGamePhasePlaying;
 }
 
 void StepPlayingFrame()
@@ -76,7 +76,7 @@ bool AsksForSpace()
 {
     const GameState& s = gameState;
     const bool challenge = s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge &&
-                           (s.slotStage == 3 || s.slotStage == -1);
+                           (s.slotStage == kChallengeStagePressing || s.slotStage == kChallengeStageShown);
     const bool multiplier = s.slotState == kSlotFever && s.feverPhase == kFeverMultiplierRoulette;
     return challenge || multiplier;
 }

@@ -193,10 +193,13 @@ struct GameStats {
     int64_t jackpotModePaid;
 };
 
+constexpr int32_t kGamePhaseLoading = 0;   // the loading pass is next
+constexpr int32_t kGamePhasePlaying = 1;
+
 struct GameWork {
     int32_t keyHoldCounters[256];
     GameAssets assets;
-    int32_t gamePhase;          // 0 loading, 1 playing
+    int32_t gamePhase;          // kGamePhaseLoading, kGamePhasePlaying
     int32_t autoDropTimer;
     int32_t payoutSideCounter;  // 1 to 4
     int32_t challengeImageShown;

@@ -15,18 +15,6 @@
 
 namespace {
 
-// The rule keys by key code and by the virtual key that sets it, in the
-// order of a journal's key mask.
-struct RuleKey {
-    int code;
-    int virtualKey;
-};
-constexpr RuleKey kRuleKeys[] = {
-    {kKeyT, 'T'}, {kKeyA, 'A'}, {kKeyS, 'S'}, {kKeyZ, 'Z'}, {kKeyX, 'X'}, {kKeySpace, kVkSpace},
-    {kKeyF1, kVkF1}, {kKeyF2, kVkF2}, {kKeyF3, kVkF3}, {kKeyF5, kVkF5}, {kKeyLeft, kVkLeft}, {kKeyRight, kVkRight},
-};
-static_assert(sizeof kRuleKeys / sizeof kRuleKeys[0] == kJournalKeyCount);
-
 struct Journal {
     JournalMode mode = JournalMode::Off;
     VirtualKeySource keys = nullptr;     // the player's
@@ -38,6 +26,7 @@ struct Journal {
     bool inFrame = false;
     bool over = false;                   // replay: nothing more to play
     std::string lostThread;              // replay: why the game stopped following the journal
+    bool writeFailed = false;            // recording: the journal could not be made at the first frame
     // Recording: the keys of the frame, read once from the player's source.
     bool snapshotTaken = false;
     uint8_t snapshot[kKeyCount] = {};
@@ -53,28 +42,17 @@ Journal g_journal;
 std::vector<int32_t> WorkValues()
 {
     std::vector<int32_t> values;
-    for (const RuleKey& key : kRuleKeys) values.push_back(gameWork.keyHoldCounters[key.code]);
-    values.push_back(gameWork.autoDropTimer);
-    values.push_back(gameWork.payoutSideCounter);
-    values.push_back(gameWork.challengeImageShown);
-    values.push_back(gameWork.waitsToResume);
-    values.push_back(gameWork.riseSlot);
-    values.push_back(gameWork.currentSlot);
+    for (const JournalKey& key : kJournalKeys) values.push_back(gameWork.keyHoldCounters[key.code]);
+    for (const auto field : kJournalWorkFields) values.push_back(gameWork.*field);
     return values;
 }
 
 void SetWorkValues(const std::vector<int32_t>& values)
 {
     size_t at = 0;
-    for (const RuleKey& key : kRuleKeys) gameWork.keyHoldCounters[key.code] = values[at++];
-    gameWork.autoDropTimer = values[at++];
-    gameWork.payoutSideCounter = values[at++];
-    gameWork.challengeImageShown = values[at++];
-    gameWork.waitsToResume = values[at++];
-    gameWork.riseSlot = values[at++];
-    gameWork.currentSlot = values[at++];
+    for (const JournalKey& key : kJournalKeys) gameWork.keyHoldCounters[key.code] = values[at++];
+    for (const auto field : kJournalWorkFields) gameWork.*field = values[at++];
 }
-const size_t kWorkValueCount = kJournalKeyCount + 6;
 
 // Recording: the player's keys, read once a frame.
 void RecordingKeySource(uint8_t vkState[kKeyCount])
@@ -99,7 +77,7 @@ void ReplayKeySource(uint8_t vkState[kKeyCount])
     vkState[kVkF12] = player[kVkF12];
     if (!j.inFrame) return;
     for (int i = 0; i < kJournalKeyCount; ++i) {
-        if (j.frame.keys & (1u << i)) vkState[kRuleKeys[i].virtualKey] = kVirtualKeyDown;
+        if (j.frame.keys & (1u << i)) vkState[kJournalKeys[i].virtualKey] = kVirtualKeyDown;
     }
 }
 
@@ -129,6 +107,7 @@ void StartAtFirstFrame()
         if (!j.writer->Open(j.path, kProgramVersion, start, error)) {
             std::fprintf(stderr, "vaduvadoz: %s; this run is not recorded\n", error.c_str());
             j.writer.reset();
+            j.writeFailed = true;
             j.mode = JournalMode::Off;
             SetVirtualKeySource(j.keys);
             return;
@@ -171,7 +150,7 @@ bool StartReplay(const std::string& nativePath, std::string& error)
         error = "the journal was recorded by vaduvadoz " + reader->ProgramVersion() + "; this is " + kProgramVersion;
         return false;
     }
-    if (reader->Start().record.size() != sizeof gameState || reader->Start().work.size() != kWorkValueCount) {
+    if (reader->Start().record.size() != sizeof gameState || reader->Start().work.size() != kJournalWorkValueCount) {
         error = "the journal's record does not fit this game";
         return false;
     }
@@ -198,7 +177,7 @@ void BeginJournalFrame()
 {
     Journal& j = g_journal;
     j.snapshotTaken = false;
-    if (j.mode == JournalMode::Off || gameWork.gamePhase != 1 || j.over) return;
+    if (j.mode == JournalMode::Off || gameWork.gamePhase != kGamePhasePlaying || j.over) return;
     if (!j.started) StartAtFirstFrame();
     if (j.mode != JournalMode::Replaying) return;
     if (!j.lostThread.empty() || !j.reader->Next(j.frame)) {
@@ -215,10 +194,10 @@ void BeginJournalFrame()
 void JournalKeysRead()
 {
     Journal& j = g_journal;
-    if (j.mode != JournalMode::Recording || gameWork.gamePhase != 1 || !j.writer) return;
+    if (j.mode != JournalMode::Recording || gameWork.gamePhase != kGamePhasePlaying || !j.writer) return;
     uint16_t mask = 0;
     for (int i = 0; i < kJournalKeyCount; ++i) {
-        if (IsKeyDown(kRuleKeys[i].code)) mask |= static_cast<uint16_t>(1u << i);
+        if (IsKeyDown(kJournalKeys[i].code)) mask |= static_cast<uint16_t>(1u << i);
     }
     j.writer->BeginFrame(mask);
     j.inFrame = true;
@@ -294,7 +273,11 @@ bool FinishJournal(std::string& message)
     Journal& j = g_journal;
     message.clear();
     bool ok = true;
-    if (j.mode == JournalMode::Recording) {
+    if (j.writeFailed) {
+        message = "the journal " + j.path + " could not be written";
+        ok = false;
+        j.writeFailed = false;
+    } else if (j.mode == JournalMode::Recording) {
         if (j.writer && !j.writer->Close()) {
             message = "the journal " + j.path + " could not be written whole";
             ok = false;

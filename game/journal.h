@@ -14,8 +14,19 @@
 #include <string>
 
 #include "engine/input/keyboard.h"
+#include "game/game_state.h"
+#include "game/journal_format.h"
 
 enum class JournalMode { Off, Recording, Replaying };
+
+// The working values a journal starts from besides the record: the hold
+// counters of kJournalKeys, in that order, then these fields of gameWork.
+constexpr int32_t GameWork::*kJournalWorkFields[] = {
+    &GameWork::autoDropTimer, &GameWork::payoutSideCounter, &GameWork::challengeImageShown,
+    &GameWork::waitsToResume, &GameWork::riseSlot,          &GameWork::currentSlot,
+};
+constexpr size_t kJournalWorkValueCount =
+    kJournalKeyCount + sizeof kJournalWorkFields / sizeof kJournalWorkFields[0];
 
 // Recording into a new file (a native path), from seed `seed` (the game
 // takes one from the clock, the simulator its --seed); false and a message

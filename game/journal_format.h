@@ -34,18 +34,30 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/keyboard.h"
+#include "game/keys.h"
+
 constexpr uint16_t kJournalFormatVersion = 1;
 
-// The keys the rules read, by Windows virtual-key code: bit i of a key mask
-// is kJournalKeys[i]. Escape and F12 end a run and are not in a journal.
-constexpr int kJournalKeys[] = {'T', 'A', 'S', 'Z', 'X', ' ', 0x70, 0x71, 0x72, 0x74, 0x25, 0x27};
+// The keys the rules read: bit i of a key mask is kJournalKeys[i], by the
+// game's key code and the Windows virtual key that sets it. Recording, replay
+// and the start's hold counters all go by this one table. Escape and F12 end
+// a run and are not in a journal.
+struct JournalKey {
+    int code;
+    int virtualKey;
+};
+constexpr JournalKey kJournalKeys[] = {
+    {kKeyT, 'T'}, {kKeyA, 'A'}, {kKeyS, 'S'}, {kKeyZ, 'Z'}, {kKeyX, 'X'}, {kKeySpace, kVkSpace},
+    {kKeyF1, kVkF1}, {kKeyF2, kVkF2}, {kKeyF3, kVkF3}, {kKeyF5, kVkF5}, {kKeyLeft, kVkLeft}, {kKeyRight, kVkRight},
+};
 constexpr int kJournalKeyCount = static_cast<int>(sizeof kJournalKeys / sizeof kJournalKeys[0]);
 
 // Everything a replay starts from, besides the code.
 struct JournalStart {
     uint32_t seed = 0;
     std::vector<uint8_t> record;        // the save record whole
-    std::vector<int32_t> work;          // working values (JournalWorkValues in journal.cpp)
+    std::vector<int32_t> work;          // working values (kJournalWorkValueCount, journal.h)
 };
 
 enum class JournalReading : uint8_t { Clock, EffectIdle, EffectBusy };

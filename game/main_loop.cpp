@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
-#include "engine/core/window.h"
+#include "engine/app/window.h"
 #include "engine/file/folders.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/image.h"
-#include "engine/graphics/image_codecs.h"
+#include "engine/platform/codec/picture_codecs.h"
 #include "engine/input/keyboard.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
@@ -98,11 +98,11 @@ struct ShownFrame {
     int height = 0;
 
     void Keep() { CopyScreen(bgra, width, height); }
-    void Write(const char* path) const
+    bool Write(const char* path) const
     {
-        if (bgra.empty() || !WritePngFile(path, width, height, bgra.data(), width * 4)) {
-            std::fprintf(stderr, "vaduvadoz: no screenshot written to %s\n", path);
-        }
+        if (!bgra.empty() && WritePngFile(path, width, height, bgra.data(), width * 4)) return true;
+        std::fprintf(stderr, "vaduvadoz: no screenshot written to %s\n", path);
+        return false;
     }
 };
 
@@ -132,74 +132,98 @@ const char* const kRunUsage =
     "  --replay JOURNAL [--save-to SAVE]   play a journal back (Escape or F12 end it); the save\n"
     "                                      is not touched, SAVE gets the record at its end\n"
     "  --demo SECONDS --replay JOURNAL     the demonstration plays the journal's keys\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "exit status: 0 after a normal end; 1 when a journal cannot be read, or the journal, the\n"
+    "screenshot or the --save-to record cannot be written; 2 for a wrong command line; 255 when\n"
+    "the game cannot start (no display or graphics device, or another copy running)\n";
+
+namespace {
+
+// A value from a fixed list: its place in the list, or -1 and a message
+// naming the list.
+template <size_t N>
+int PickValue(const std::string& flag, const std::string& value, const char* const (&names)[N], std::string& error)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (value == names[i]) return static_cast<int>(i);
+    }
+    error = flag + " takes ";
+    for (size_t i = 0; i < N; ++i) error += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(names[i]);
+    error += ", not '" + value + "'";
+    return -1;
+}
+
+constexpr const char* kWindowSizeNames[] = {"640x480", "800x600", "1024x768"};   // windowSize 0, 1, 2
+constexpr const char* kMedalModelNames[] = {"detailed", "low-cost"};             // medalModel 0, 1
+
+// The command line's options: each sets its part of the options from its
+// value (or from its name alone), or says what is wrong.
+struct RunOption {
+    const char* name;
+    bool takesValue;
+    bool (*apply)(const std::string& flag, const std::string& value, RunOptions& o, std::string& error);
+};
+constexpr RunOption kRunOptionTable[] = {
+    {"--help", false, [](const std::string&, const std::string&, RunOptions& o, std::string&) { return o.help = true; }},
+    {"-h", false, [](const std::string&, const std::string&, RunOptions& o, std::string&) { return o.help = true; }},
+    {"--version", false, [](const std::string&, const std::string&, RunOptions& o, std::string&) { return o.version = true; }},
+    {"--fullscreen", false,
+     [](const std::string&, const std::string&, RunOptions& o, std::string&) {
+         o.screenMode = 1;
+         return true;
+     }},
+    {"--windowed", false,
+     [](const std::string&, const std::string&, RunOptions& o, std::string&) {
+         o.screenMode = 0;
+         return true;
+     }},
+    {"--demo", true,
+     [](const std::string&, const std::string& v, RunOptions& o, std::string& e) {
+         char* end = nullptr;
+         o.demoSeconds = std::strtod(v.c_str(), &end);
+         if (end && !*end && o.demoSeconds > 0 && o.demoSeconds <= 86400) return true;
+         e = "--demo takes a number of seconds";
+         return false;
+     }},
+    {"--load", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.loadFile = v; return true; }},
+    {"--screenshot", true,
+     [](const std::string&, const std::string& v, RunOptions& o, std::string&) {
+         o.screenshotFile = v;
+         return true;
+     }},
+    {"--record", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.recordFile = v; return true; }},
+    {"--replay", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.replayFile = v; return true; }},
+    {"--save-to", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.saveToFile = v; return true; }},
+    {"--window", true,
+     [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
+         return (o.windowSize = PickValue(f, v, kWindowSizeNames, e)) >= 0;
+     }},
+    {"--medals", true,
+     [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
+         return (o.medalModel = PickValue(f, v, kMedalModelNames, e)) >= 0;
+     }},
+};
+
+}  // namespace
 
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& error)
 {
-    // A word's place in a list of values, or -1.
-    auto pick = [](const std::string& value, std::initializer_list<const char*> values) {
-        int index = 0;
-        for (const char* v : values) {
-            if (value == v) return index;
-            ++index;
-        }
-        return -1;
-    };
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h") {
-            options.help = true;
-            continue;
+        const RunOption* option = nullptr;
+        for (const RunOption& candidate : kRunOptionTable) {
+            if (flag == candidate.name) option = &candidate;
         }
-        if (flag == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (flag == "--fullscreen" || flag == "--windowed") {
-            options.screenMode = flag == "--fullscreen" ? 1 : 0;
-            continue;
-        }
-        const bool takesValue = flag == "--demo" || flag == "--load" || flag == "--screenshot" || flag == "--window" ||
-                                flag == "--medals" || flag == "--record" || flag == "--replay" || flag == "--save-to";
-        if (!takesValue) {
+        if (!option) {
             error = "unknown option '" + flag + "'";
             return false;
         }
-        if (i + 1 >= argc) {
+        if (option->takesValue && i + 1 >= argc) {
             error = flag + " needs a value";
             return false;
         }
-        const std::string value = argv[++i];
-        if (flag == "--demo") {
-            char* end = nullptr;
-            options.demoSeconds = std::strtod(value.c_str(), &end);
-            if (!end || *end || !(options.demoSeconds > 0) || options.demoSeconds > 86400) {
-                error = "--demo takes a number of seconds";
-                return false;
-            }
-        } else if (flag == "--load") {
-            options.loadFile = value;
-        } else if (flag == "--screenshot") {
-            options.screenshotFile = value;
-        } else if (flag == "--record") {
-            options.recordFile = value;
-        } else if (flag == "--replay") {
-            options.replayFile = value;
-        } else if (flag == "--save-to") {
-            options.saveToFile = value;
-        } else if (flag == "--window") {
-            options.windowSize = pick(value, {"640x480", "800x600", "1024x768"});
-            if (options.windowSize < 0) {
-                error = "--window takes 640x480, 800x600 or 1024x768, not '" + value + "'";
-                return false;
-            }
-        } else {
-            options.medalModel = pick(value, {"detailed", "low-cost"});
-            if (options.medalModel < 0) {
-                error = "--medals takes detailed or low-cost, not '" + value + "'";
-                return false;
-            }
-        }
+        const std::string value = option->takesValue ? argv[++i] : "";
+        if (!option->apply(flag, value, options, error)) return false;
     }
     if (!options.loadFile.empty() && options.demoSeconds <= 0) {
         error = "--load goes with --demo";
@@ -258,30 +282,30 @@ void ChooseFolders(RunOptions& options)
     if (!ChangeWorkingFolder(share)) std::fprintf(stderr, "vaduvadoz: cannot enter %s\n", share.c_str());
 }
 
-int RunGame(const RunOptions& given)
+namespace {
+
+// Reads the record the run starts from (the journal's, the demonstration's,
+// or the player's save) and opens the journal to record; false and a message
+// when a journal cannot be read or written.
+bool PrepareRun(const RunOptions& options, std::string& error)
 {
-    RunOptions options = given;
-    ChooseFolders(options);
-    const bool demo = options.demoSeconds > 0;
     const bool replay = !options.replayFile.empty();
-    std::string error;
     if (replay) {
-        if (!StartReplay(options.replayFile, error)) {
-            std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
-            return 1;
-        }
-    } else if (demo) {
+        if (!StartReplay(options.replayFile, error)) return false;
+    } else if (options.demoSeconds > 0) {
         LoadGameStateFile(options.loadFile.empty() ? "" : options.loadFile.c_str());   // nothing there: a new game
         ApplyStartupSettings(options);
     } else {
         LoadGameState();
         if (ApplyStartupSettings(options)) SaveGameState();   // the settings hold for later starts
     }
-    if (!options.recordFile.empty() &&
-        !StartRecording(options.recordFile, static_cast<uint32_t>(GetNowMilliseconds()), error)) {
-        std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
-        return 1;
-    }
+    return options.recordFile.empty() ||
+           StartRecording(options.recordFile, static_cast<uint32_t>(GetNowMilliseconds()), error);
+}
+
+// The engine's settings for the window, the log and the icon.
+void SetUpEngine()
+{
     ResetGameWork();
     SetScreenMode(1024, 768, 32, 60);
     ApplyStartupOptions();
@@ -290,56 +314,65 @@ int RunGame(const RunOptions& given)
     if (std::getenv("VADUVADOZ_LOG")) SetLogOutputEnabled(1);   // diagnosis: Log.txt in the working folder
     RegisterProgramIcon();
     SetWindowIconId(kProgramIconId);
+}
 
-    if (InitializeEngine() == -1) return -1;
-    if (SelectDrawTarget(-2) != 0) return -1;
-    if (demo && !replay) SetVirtualKeySource(DemoKeys);
-    InstallJournalKeys(demo && !replay ? DemoKeys : GetVirtualKeyState);
-    PrepareAssetLoading();
-    gameWork.gamePhase = 0;
+// Every way out of a run writes what the run was asked to write: the last
+// frame shown, the journal with its counts, and the record (the player's
+// save, or a replay's --save-to). The exit status: 0, or 1 when the
+// screenshot, the journal or the --save-to record could not be written.
+int EndRun(const RunOptions& options, const ShownFrame& shown)
+{
+    const bool replay = !options.replayFile.empty();
+    bool written = true;
+    if (!options.screenshotFile.empty()) written = shown.Write(options.screenshotFile.c_str());
+    const bool recording = GetJournalMode() == JournalMode::Recording;
+    const JournalCounts counts = GetJournalCounts();
+    std::string message;
+    if (!FinishJournal(message)) written = false;
+    if (!message.empty()) std::fprintf(stderr, "vaduvadoz: %s\n", message.c_str());
+    if (recording || replay) {
+        std::fprintf(stderr, "vaduvadoz: %lld frames %s (the rules read the clock %lld times and the effects %lld times)\n",
+                     static_cast<long long>(counts.frames), recording ? "recorded" : "replayed",
+                     static_cast<long long>(counts.clockReadings), static_cast<long long>(counts.effectReadings));
+    }
+    if (replay) {
+        if (!options.saveToFile.empty() && !SaveGameStateFile(options.saveToFile.c_str())) written = false;
+    } else if (options.demoSeconds <= 0) {
+        SaveGameState();   // neither a demonstration nor a replay touches the player's save
+    }
+    return written ? 0 : 1;
+}
 
+// The loading pass: its notice, the assets, the music.
+void LoadingPass()
+{
+    SetDefaultFontSize(25);
+    DrawTextAt(10, 700, "データを読み込んでいます...", MakeColor(255, 0, 0), 0);
+    SetDefaultFontSize(15);
+    PresentFrame();
+    LoadAssets();
+    EnterPlay();
+}
+
+// The frame loop, until a way out: F12, the replay's or the demonstration's
+// end, Escape held or the window closed. Returns the run's exit status.
+int PlayFrames(const RunOptions& options)
+{
+    const bool demo = options.demoSeconds > 0;
     int32_t demoStart = 0;   // the demonstration's seconds are counted from its first playing frame
     // --screenshot: each frame is copied before it is shown, so that every way
-    // out (F12, Escape, the window closed, the demonstration's end) writes the
-    // last frame the player saw; the back buffer is cleared by then.
+    // out writes the last frame the player saw; the back buffer is cleared by then.
     ShownFrame shown;
-    auto save = [&] {
-        if (!options.screenshotFile.empty()) shown.Write(options.screenshotFile.c_str());
-        const bool recording = GetJournalMode() == JournalMode::Recording;
-        const JournalCounts counts = GetJournalCounts();
-        std::string message;
-        FinishJournal(message);
-        if (!message.empty()) std::fprintf(stderr, "vaduvadoz: %s\n", message.c_str());
-        if (recording || replay) {
-            std::fprintf(stderr, "vaduvadoz: %lld frames %s (the rules read the clock %lld times and the effects %lld times)\n",
-                         static_cast<long long>(counts.frames), recording ? "recorded" : "replayed",
-                         static_cast<long long>(counts.clockReadings), static_cast<long long>(counts.effectReadings));
-        }
-        if (replay) {
-            if (!options.saveToFile.empty()) SaveGameStateFile(options.saveToFile.c_str());
-        } else if (!demo) {
-            SaveGameState();   // neither a demonstration nor a replay touches the player's save
-        }
-    };
     FrameRateSample frameRate;
     int32_t periodStart = GetNowMilliseconds();
     while (PumpMessages() == 0 && ClearScreen() == 0 && UpdateKeyHoldCounters() == 0 &&
            gameWork.keyHoldCounters[kKeyEscape] == 0) {
-        if (IsKeyPressed(kKeyF12) || IsReplayOver()) {
-            save();
-            ShutdownEngine();
-            return 0;
-        }
-        if (gameWork.gamePhase == 1) {
+        if (IsKeyPressed(kKeyF12) || IsReplayOver()) return EndRun(options, shown);
+        if (gameWork.gamePhase == kGamePhasePlaying) {
             StepPlayingFrame();
             DrawScene();
         } else {
-            SetDefaultFontSize(25);
-            DrawTextAt(10, 700, "データを読み込んでいます...", MakeColor(255, 0, 0), 0);
-            SetDefaultFontSize(15);
-            PresentFrame();
-            LoadAssets();
-            EnterPlay();
+            LoadingPass();
             demoStart = GetNowMilliseconds();
         }
         DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure(periodStart));
@@ -347,15 +380,35 @@ int RunGame(const RunOptions& given)
         EndPlayingFrame();
         if (demo && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000) {
             shown.Keep();
-            save();
-            ShutdownEngine();
-            return 0;
+            return EndRun(options, shown);
         }
         periodStart = WaitForFrameEnd(periodStart);
         if (!options.screenshotFile.empty()) shown.Keep();
         PresentFrame();
     }
-    save();   // Escape held, or the window closed
+    return EndRun(options, shown);   // Escape held, or the window closed
+}
+
+}  // namespace
+
+int RunGame(const RunOptions& given)
+{
+    RunOptions options = given;
+    ChooseFolders(options);
+    std::string error;
+    if (!PrepareRun(options, error)) {
+        std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
+        return 1;
+    }
+    SetUpEngine();
+    if (InitializeEngine() == -1) return -1;
+    if (SelectDrawTarget(kDrawTargetBack) != 0) return -1;
+    const bool demo = options.demoSeconds > 0 && options.replayFile.empty();
+    if (demo) SetVirtualKeySource(DemoKeys);
+    InstallJournalKeys(demo ? DemoKeys : GetVirtualKeyState);
+    PrepareAssetLoading();
+    gameWork.gamePhase = kGamePhaseLoading;
+    const int status = PlayFrames(options);
     ShutdownEngine();
-    return 0;
+    return status;
 }

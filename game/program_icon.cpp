@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/window.h"
+#include "engine/app/window.h"
 #include "game/icon_picture.h"
 
 void RegisterProgramIcon()

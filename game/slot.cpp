@@ -336,7 +336,7 @@ void StopChallenge()
     switch (S.slotStage) {
     case 2:
         if (SlowRollTo(WrapSymbol(S.reelTarget[1] - 1))) {
-            SetStage(-1);
+            SetStage(kChallengeStageShown);
             S.slotAux = RuleClock();
             S.challengeNeeded = 5 + RandomUpTo(40);
             S.challengeReelAngle = S.reelAngle[1];
@@ -344,12 +344,12 @@ void StopChallenge()
             gameWork.challengeImageShown = 1;
         }
         break;
-    case -1:
+    case kChallengeStageShown:
         if (!After(30)) break;
-        SetStage(3);
+        SetStage(kChallengeStagePressing);
         PlayEffectLooped(kEffectChallenge);
         [[fallthrough]];
-    case 3:
+    case kChallengeStagePressing:
         if (!After(20)) {
             ShakeMiddleReel();
             break;
@@ -585,11 +585,11 @@ void SpawnPayoutMedals()
 void ResumeChallenge()
 {
     if (S.slotState != kSlotStopping || S.slotPresentation != kPresentChallenge) return;
-    if (S.slotStage != -1 && S.slotStage != 3) return;
-    const int frames = std::clamp(S.slotCounter + (S.slotStage == 3 ? 30 : 0), 0, 200);
+    if (S.slotStage != kChallengeStageShown && S.slotStage != kChallengeStagePressing) return;
+    const int frames = std::clamp(S.slotCounter + (S.slotStage == kChallengeStagePressing ? 30 : 0), 0, 200);
     S.slotAux = (RuleClock() - kFrameMilliseconds * frames) & 0x7FFFFFFF;
     gameWork.challengeImageShown = 1;
-    if (S.slotStage == 3) PlayEffectLooped(kEffectChallenge);
+    if (S.slotStage == kChallengeStagePressing) PlayEffectLooped(kEffectChallenge);
 }
 
 void RunTestKeys()

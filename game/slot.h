@@ -36,6 +36,11 @@ constexpr bool IsJackpotRoulette(int slotState) { return slotState >= kSlotBallW
 // The camera at the roulette: the reels are not drawn.
 constexpr bool IsAtRoulette(int slotState) { return slotState >= kSlotCameraToRoulette && slotState <= kSlotFinalBonus; }
 
+// The press challenge's stages of the reel stop (slotStage): its picture shown
+// (30 frames), then the presses counted for 5 seconds.
+constexpr int kChallengeStageShown = -1;
+constexpr int kChallengeStagePressing = 3;
+
 // Result classes (slotClass) that do more than pay.
 enum SlotClass : int {
     kClassLoss = -1,

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <utility>
 
-#include "engine/core/engine.h"
-#include "engine/core/window.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/screen.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
@@ -32,12 +32,12 @@ struct DrawSettings {
 
 DrawSettings g_draw = {0, 0, 0xFFFFFF, 0.2f, false, 0, 0, 0, false, {0, 0, 0, 0}};
 
-std::vector<DrawCall>* g_journal = nullptr;
-bool g_journalHeld = false;
+std::vector<DrawCall>* g_trace = nullptr;
+bool g_traceHeld = false;
 
-void Journal(DrawCall::Kind kind, Handle image, int x, int y, double scale)
+void Trace(DrawCall::Kind kind, Handle image, int x, int y, double scale)
 {
-    if (g_journal && !g_journalHeld) g_journal->push_back(DrawCall{kind, image, x, y, scale, {}});
+    if (g_trace && !g_traceHeld) g_trace->push_back(DrawCall{kind, image, x, y, scale, {}});
 }
 
 enum class AlphaUse { None, Test, Blend };
@@ -191,7 +191,7 @@ ImageRecord* Prepare(Handle image)
     if (!IsEngineInitialized()) return nullptr;
     ImageRecord* r = GetImageRecord(image);
     if (!r || !r->textureSet) return nullptr;
-    WaitWhileInactive();
+    HoldWhileInactive();
     return r;
 }
 
@@ -248,7 +248,7 @@ void SplitColor(ColorValue value, int& red, int& green, int& blue)
 
 int SetBlendMode(int mode, int parameter)
 {
-    if (IsEngineInitialized()) WaitWhileInactive();
+    if (IsEngineInitialized()) HoldWhileInactive();
     parameter = std::clamp(parameter, 0, 255);
     if (g_draw.suppressed || (mode == g_draw.blendMode && parameter == g_draw.blendParameter)) return 0;
     g_draw.blendMode = mode;
@@ -305,25 +305,25 @@ void ResetDrawSettings()
     UpdateBatchColour();
 }
 
-void SetDrawCallJournal(std::vector<DrawCall>* journal)
+void SetDrawCallTrace(std::vector<DrawCall>* trace)
 {
-    g_journal = journal;
-    g_journalHeld = false;
+    g_trace = trace;
+    g_traceHeld = false;
 }
 
-bool IsDrawCallJournalOpen()
+bool IsDrawCallTraceOpen()
 {
-    return g_journal != nullptr;
+    return g_trace != nullptr;
 }
 
-void JournalDrawCall(DrawCall call)
+void TraceDrawCall(DrawCall call)
 {
-    if (g_journal && !g_journalHeld) g_journal->push_back(std::move(call));
+    if (g_trace && !g_traceHeld) g_trace->push_back(std::move(call));
 }
 
-void HoldDrawCallJournal(bool held)
+void HoldDrawCallTrace(bool held)
 {
-    g_journalHeld = held;
+    g_traceHeld = held;
 }
 
 int DrawImage(int x, int y, Handle image, int transparent)
@@ -331,7 +331,7 @@ int DrawImage(int x, int y, Handle image, int transparent)
     ImageRecord* r = Prepare(image);
     if (!r) return -1;
     if (DrawingOff()) return 0;
-    Journal(DrawCall::kImage, image, x, y, 1);
+    Trace(DrawCall::kImage, image, x, y, 1);
     return QueueImage(*r, static_cast<float>(x), static_cast<float>(y), static_cast<float>(r->width),
                       static_cast<float>(r->height), transparent, false);
 }
@@ -341,7 +341,7 @@ int DrawImageRect(int x, int y, int sourceX, int sourceY, int width, int height,
     ImageRecord* r = Prepare(image);
     if (!r) return -1;
     if (DrawingOff()) return 0;
-    Journal(DrawCall::kImageRect, image, x, y, 1);
+    Trace(DrawCall::kImageRect, image, x, y, 1);
     const ClipRect saved = CurrentClip();
     const bool savedOverride = g_draw.clipOverride;
     ClipRect narrowed{std::max(saved.left, static_cast<float>(x)), std::max(saved.top, static_cast<float>(y)),
@@ -364,7 +364,7 @@ int DrawImageRotated(int x, int y, double scale, double angle, Handle image, int
     ImageRecord* r = Prepare(image);
     if (!r || scale == 0) return -1;
     if (DrawingOff()) return 0;
-    Journal(DrawCall::kImageRotated, image, x, y, scale);
+    Trace(DrawCall::kImageRotated, image, x, y, scale);
     if (!SetupDraw(*r->textureSet, transparent)) return -1;
     const int w = r->width, h = r->height;
     // Pixel-exact placement: the centre (x, y) is a pixel centre.
@@ -416,7 +416,7 @@ int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     ImageRecord* r = Prepare(image);
     if (!r) return -1;
     if (DrawingOff()) return 0;
-    Journal(DrawCall::kImageQuad, image, x1, y1, 1);
+    Trace(DrawCall::kImageQuad, image, x1, y1, 1);
     if (x1 == x4 && x2 == x3 && y1 == y2 && y3 == y4 && y3 >= y1) {   // an axis-parallel rectangle: stretched
         return QueueImage(*r, static_cast<float>(std::min(x1, x3)), static_cast<float>(y1), static_cast<float>(std::abs(x3 - x1)),
                           static_cast<float>(y3 - y1), transparent, x3 < x1);

@@ -33,10 +33,10 @@ int DrawImageRotated(int x, int y, double scale, double angle, Handle image, int
 int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, Handle image, int transparent);
 int DrawImageRect(int x, int y, int sourceX, int sourceY, int width, int height, Handle image, int transparent, int turn);
 
-// The draw-call journal: while one is set, every image draw that reaches the
+// The draw-call trace: while one is set, every image draw that reaches the
 // batch and every text draw is appended to it (a text's glyphs are not), so a
 // tool or a test can tell what a frame shows without reading pixels.
-// Models drawn (whole, or one frame) are journalled too, at no position.
+// Models drawn (whole, or one frame) are traced too, at no position.
 struct DrawCall {
     enum Kind : uint8_t { kImage, kImageRotated, kImageQuad, kImageRect, kText, kModel } kind;
     Handle image;        // the image, the font of a text, or the model
@@ -45,11 +45,11 @@ struct DrawCall {
     std::string text;    // a text's characters, as drawn
     int frame = -1;      // a model's frame drawn alone; -1 for the whole model
 };
-void SetDrawCallJournal(std::vector<DrawCall>* journal);   // nullptr ends it
-bool IsDrawCallJournalOpen();
-void JournalDrawCall(DrawCall call);
-// Draws that are parts of a journalled call (a text's glyphs) stay out of it while held.
-void HoldDrawCallJournal(bool held);
+void SetDrawCallTrace(std::vector<DrawCall>* trace);   // nullptr ends it
+bool IsDrawCallTraceOpen();
+void TraceDrawCall(DrawCall call);
+// Draws that are parts of a traced call (a text's glyphs) stay out of it while held.
+void HoldDrawCallTrace(bool held);
 
 // Graphics start: the draw settings back to their start values.
 void ResetDrawSettings();

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
+#include "engine/core/screen.h"
 #include "engine/core/time_random.h"
-#include "engine/core/window.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
-#include "engine/graphics/image_codecs.h"
-#include "engine/model/camera.h"
+#include "engine/platform/codec/picture_codecs.h"
 
 namespace {
 
@@ -63,6 +62,7 @@ struct FrameState {
 };
 
 FrameState g_frame;
+DrawViewHooks g_viewHooks{};
 
 D3D9Device* Device()
 {
@@ -520,7 +520,7 @@ void ResetFrameState()
     for (BatchVertex0& v : b.layout0) v = BatchVertex0{0, 0, 0, 1.0f, 0};
     for (BatchVertex1& v : b.layout1) v = BatchVertex1{0, 0, 0, 1.0f, 0, 0, 0};
     for (BatchVertex2& v : b.layout2) v = BatchVertex2{0, 0, 0, 1.0f, 0, 0xFFFFFFFFu, 0, 0, 0, 0};
-    g_frame.drawTarget = -2;
+    g_frame.drawTarget = kDrawTargetBack;
     int width, height, bits, refresh;
     GetScreenSettings(width, height, bits, refresh);
     g_frame.area = DrawArea{0, 0, width, height, false};
@@ -587,8 +587,9 @@ int PresentFrame()
         return -1;
     }
     const bool plain = !IsWindowModeOn();
-    if (g.device->Present(plain ? nullptr : &source, plain ? nullptr : &destination) != kD3DOk) return -1;
-    return 0;
+    const D3DResult presented = g.device->Present(plain ? nullptr : &source, plain ? nullptr : &destination);
+    if (presented == kD3DErrDeviceLost) g.deviceLost = true;   // the pump restores it
+    return presented == kD3DOk ? 0 : -1;
 }
 
 bool CopyScreen(std::vector<uint8_t>& bgra, int& width, int& height)
@@ -633,7 +634,7 @@ bool GetDrawTargetSize(int& width, int& height)
     int bits, refresh;
     GetScreenSettings(width, height, bits, refresh);
     if (g_frame.drawTarget >= 0) return ImageTargetSurface(g_frame.drawTarget, &width, &height) != nullptr;
-    return g_frame.drawTarget == -2 || g_frame.drawTarget == -4;
+    return g_frame.drawTarget == kDrawTargetBack || g_frame.drawTarget == kDrawTargetFront;
 }
 
 const DrawArea& GetDrawArea()
@@ -650,16 +651,16 @@ int SelectDrawTarget(int screen)
 {
     GraphicsDevice& g = Graphics();
     if (!g.running || !g.device) return -1;
-    WaitWhileInactive();
+    HoldWhileInactive();
     const bool image = screen >= 0;
-    if (image ? !ImageTargetSurface(screen) : screen != -2 && screen != -3 && screen != -4 && screen != -5) return -1;
+    if (image ? !ImageTargetSurface(screen) : !IsScreenDrawTarget(screen)) return -1;
     int oldWidth, oldHeight;
     GetDrawTargetSize(oldWidth, oldHeight);
     FlushVertexBatch();
     EndSceneIfOpen();
-    g_frame.drawTarget = image ? screen : screen == -4 ? -4 : -2;
+    g_frame.drawTarget = image || screen == kDrawTargetFront ? screen : kDrawTargetBack;
     SetRenderTargetCached(TargetSurface());
-    if (screen == -4) g_frame.frontScreenTimer = GetNowMilliseconds();
+    if (screen == kDrawTargetFront) g_frame.frontScreenTimer = GetNowMilliseconds();
     int width, height;
     GetDrawTargetSize(width, height);
     if (width == oldWidth && height == oldHeight && !g_frame.area.empty) {
@@ -669,7 +670,7 @@ int SelectDrawTarget(int screen)
         SetDrawClipArea(0, 0, width, height);
     }
     ResetDefaultView(width, height);
-    InstallDefaultCamera(width, height);
+    if (g_viewHooks.targetChanged) g_viewHooks.targetChanged(width, height);
     return 0;
 }
 
@@ -687,7 +688,7 @@ int SetDrawClipArea(int left, int top, int right, int bottom)
     DrawArea& a = g_frame.area;
     a = DrawArea{left, top, right, bottom, left == right || top == bottom};
     if (a.empty || !Device()) return 0;
-    SetAreaViewport(left, top, right, bottom);
+    if (g_viewHooks.areaChanged) g_viewHooks.areaChanged(left, top, right, bottom);
     const D3DViewport viewport{static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right - left),
                                static_cast<uint32_t>(bottom - top), 0.0f, 1.0f};
     SetViewportCached(viewport);
@@ -695,9 +696,14 @@ int SetDrawClipArea(int left, int top, int right, int bottom)
     return 0;
 }
 
+void SetDrawViewHooks(const DrawViewHooks& hooks)
+{
+    g_viewHooks = hooks;
+}
+
 void ServiceFrontScreen()
 {
-    if (g_frame.drawTarget != -4 || !Graphics().running) return;
+    if (g_frame.drawTarget != kDrawTargetFront || !Graphics().running) return;
     if (ElapsedMilliseconds(g_frame.frontScreenTimer) < 32) return;
     g_frame.frontScreenTimer = GetNowMilliseconds();
     PresentFrame();

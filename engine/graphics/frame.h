@@ -17,10 +17,16 @@
 #include "engine/platform/d3d9/d3d9_types.h"
 
 // ---- Game-facing operations --------------------------------------------------
+// Draw targets besides images: the back buffer, shown by PresentFrame, and
+// the front screen, shown every 32 ms by the pump while it is selected. -3
+// and -5, screens this device does not have, are taken as the back buffer.
+constexpr int kDrawTargetBack = -2;
+constexpr int kDrawTargetFront = -4;
+constexpr bool IsScreenDrawTarget(int screen) { return screen <= -2 && screen >= -5; }
 int ClearScreen();                 // 0
-int PresentFrame();                // 0, or -1 (not running, quitting, refused by the device)
+int PresentFrame();                // 0, or -1 (not running, quitting, refused or lost by the device)
 int SubmitDrawing();               // 0, or -1: starts the driver on the frame's draws so far (Present finishes it)
-int SelectDrawTarget(int screen);  // -2 back buffer, -4 front screen, or a draw-target image handle
+int SelectDrawTarget(int screen);  // kDrawTargetBack, kDrawTargetFront, or a draw-target image handle
 int SetDrawClipArea(int left, int top, int right, int bottom);
 // Writes what has been drawn on the back buffer so far as a PNG file: 0 or -1.
 int SaveScreenToPng(const char* path);
@@ -115,8 +121,17 @@ struct DefaultView {
 };
 const DefaultView& GetDefaultView();
 
+// What the 3D camera (above this layer) follows: a draw target selected, with
+// its size, and the draw area changed. The graphics stack installs the
+// camera's functions here; a null member is not called.
+struct DrawViewHooks {
+    void (*targetChanged)(int width, int height);
+    void (*areaChanged)(int left, int top, int right, int bottom);
+};
+void SetDrawViewHooks(const DrawViewHooks& hooks);
+
 // Graphics start and end (engine internals).
 void InitializeRenderStateCache();
 void ResetFrameState();
 void ReleaseFrameResources();
-void ServiceFrontScreen();     // the 32 ms front-screen present while the draw target is -4
+void ServiceFrontScreen();     // the 32 ms front-screen present while the front screen is the draw target

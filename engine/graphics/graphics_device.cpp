@@ -5,16 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/window.h"
-#include "engine/graphics/draw2d.h"
+#include "engine/core/screen.h"
 #include "engine/graphics/frame.h"
-#include "engine/graphics/image.h"
-#include "engine/model/camera.h"
-#include "engine/model/model.h"
 #include "engine/platform/window/platform_window.h"
-#include "engine/text/font.h"
 
 namespace {
 
@@ -132,6 +126,8 @@ bool FillFormatTable(int colourBits)
     return true;
 }
 
+}  // namespace
+
 void ReleaseGraphicsDevice()
 {
     GraphicsDevice& g = g_graphics;
@@ -146,6 +142,8 @@ void ReleaseGraphicsDevice()
     g.direct3dInUse = false;
     g.sceneOpen = false;
 }
+
+namespace {
 
 bool CreateDevice()
 {
@@ -246,6 +244,8 @@ bool CreateDepthBuffer()
     return true;
 }
 
+}  // namespace
+
 int CreateGraphicsDevice()
 {
     GraphicsDevice& g = g_graphics;
@@ -267,8 +267,6 @@ int CreateGraphicsDevice()
     return -1;
 }
 
-}  // namespace
-
 GraphicsDevice& Graphics()
 {
     return g_graphics;
@@ -285,89 +283,6 @@ int SetWaitVSyncFlag(int flag)
 {
     g_graphics.noVsync = flag == 0;
     if (g_graphics.device) g_graphics.device->SetPresentInterval(g_graphics.noVsync ? kPresentIntervalImmediate : kPresentIntervalOne);
-    return 0;
-}
-
-int InitializeGraphics()
-{
-    GraphicsDevice& g = g_graphics;
-    if (g.running) return 0;
-    int width, height, bits, refresh;
-    GetScreenSettings(width, height, bits, refresh);
-    if (CreateGraphicsDevice() == -1) {
-        TerminateGraphics();
-        return -1;
-    }
-    g.running = true;
-    ApplyInitialDeviceState();
-    ResetFrameState();
-    ResetImageSettings();
-    ResetDrawSettings();
-    ResetFontSettings();
-    InitializeFonts();
-    StartCameraAndLights();
-    StartModels();
-    SelectDrawTarget(-4);
-    return 0;
-}
-
-void TerminateGraphics()
-{
-    ReleaseFrameResources();
-    StopModels();
-    StopCameraAndLights();
-    DeleteAllFonts();
-    DeleteAllImages();
-    ReleaseGraphicsDevice();
-    g_graphics.running = false;
-}
-
-int ChangeScreenMode(int width, int height, int bits, int force, int refresh)
-{
-    int currentWidth, currentHeight, currentBits, currentRefresh;
-    GetScreenSettings(currentWidth, currentHeight, currentBits, currentRefresh);
-    if (width == -1) width = currentWidth;
-    if (height == -1) height = currentHeight;
-    if (bits == -1) bits = currentBits;
-    if (refresh == -1) refresh = currentRefresh;
-    const bool same = width == currentWidth && height == currentHeight && bits == currentBits && refresh == currentRefresh;
-    if (same && !force) return 0;
-    WriteLog("画面モード変更処理を開始します\n");
-    if (!IsEngineStarting() && !IsEngineInitialized()) return 0;
-    const bool wasRunning = g_graphics.running;
-    if (wasRunning) TerminateGraphics();
-    StoreScreenMode(width, height, bits, refresh);
-    if (InitializeGraphics() != 0) {
-        StoreScreenMode(currentWidth, currentHeight, currentBits, currentRefresh);
-        if (InitializeGraphics() != 0) {
-            StoreScreenMode(640, 480, 16, 0);
-            if (InitializeGraphics() != 0) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
-        }
-    }
-    WriteLog("画面モード変更処理は正常に終了しました\n");
-    return 0;
-}
-
-int RestoreGraphics()
-{
-    GraphicsDevice& g = g_graphics;
-    if (!g.running) return -1;
-    ReleaseFrameResources();
-    SaveTransformsForRestore();
-    ReleaseImageTextures();
-    ReleaseGraphicsDevice();
-    if (CreateGraphicsDevice() != 0) return -1;
-    ApplyInitialDeviceState();
-    ReapplyDeviceState();
-    RecreateImageTextures();
-    ReloadImagesFromFiles();
-    ResetFontCaches();
-    SelectDrawTarget(GetDrawTarget());
-    RestoreTransformsAfterRestore();
-    for (int i = 0; i < 2; ++i) {
-        ClearScreen();
-        PresentFrame();
-    }
     return 0;
 }
 

@@ -1,9 +1,10 @@
 // graphics_device.h - the graphics device: creation for the screen settings,
-// the format chosen for each role, the depth buffer, and re-creation.
+// the format chosen for each role, the depth buffer.
 //
-// A screen-mode change tears the layer down and builds it again; a lost
-// device is not reset but created anew. Without a usable device the engine
-// refuses to start (the software path is not offered).
+// The graphics stack above it (engine/app/graphics_stack.h) starts and stops
+// the layer, changes the screen mode by tearing it down and building it
+// again, and restores a lost device by creating it anew. Without a usable
+// device the engine refuses to start (the software path is not offered).
 #pragma once
 
 #include <cstdint>
@@ -39,16 +40,15 @@ struct GraphicsDevice {
     int maxTextureSize;
     uint32_t multiSampleType, multiSampleQuality;
     bool noVsync;
+    bool deviceLost;                      // a present reported the device lost: the stack restores it
     bool emulate320x240;
     DeviceFormatTable formats;
 };
 
 GraphicsDevice& Graphics();
 
-int InitializeGraphics();     // 0 or -1
-void TerminateGraphics();
-int ChangeScreenMode(int width, int height, int bits, int force, int refresh);   // 0
-int RestoreGraphics();        // 0 or -1
+int CreateGraphicsDevice();   // 0, or -1 with nothing left made
+void ReleaseGraphicsDevice();
 void ApplyInitialDeviceState();
 int GetDisplayModeListSize();
 void GetDisplayModeEntry(int index, int& width, int& height, int& bits, int& refresh);   // -1s outside the list

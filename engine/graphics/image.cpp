@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
-#include "engine/core/window.h"
+#include "engine/core/screen.h"
 #include "engine/file/stream.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
@@ -42,7 +42,7 @@ int ScreenWidth()
 
 void WaitIfInactive()
 {
-    WaitWhileInactive();
+    HoldWhileInactive();
 }
 
 // The device format of a texture set's role.

@@ -10,9 +10,35 @@
 
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
-#include "engine/graphics/image_codecs.h"
+#include "engine/platform/codec/picture_codecs.h"
 
 namespace {
+
+// The decoders' reader over a StreamData: whole reads and absolute seeks.
+class ImageStreamReader final : public PictureSource {
+public:
+    explicit ImageStreamReader(StreamData& stream) : stream_(stream) {}
+    size_t ReadSome(void* buffer, size_t bytes) override
+    {
+        return bytes ? stream_.operations->read(buffer, 1, bytes, stream_.data) : 0;
+    }
+    bool Seek(int64_t position) override
+    {
+        return position >= 0 && stream_.operations->seek(stream_.data, position, 0) == 0;
+    }
+    int64_t Tell() override { return stream_.operations->tell(stream_.data); }
+    int64_t Size() override
+    {
+        const int64_t here = Tell();
+        stream_.operations->seek(stream_.data, 0, 2);
+        const int64_t size = Tell();
+        stream_.operations->seek(stream_.data, here, 0);
+        return size;
+    }
+
+private:
+    StreamData& stream_;
+};
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p)
@@ -286,6 +312,54 @@ int DecodeBitmap(StreamData& s, BaseImage& out)
     return DecodeBitmapPixels(in, header, out);
 }
 
+// ---- JPEG and PNG, through the platform's libraries -------------------------------
+
+void* AllocatePictureBlock(size_t bytes, const char* what)
+{
+    return EngineAlloc(bytes, what, 0);
+}
+
+void ReleasePictureBlock(void* block)
+{
+    EngineFree(block);
+}
+
+constexpr PictureMemory kPictureMemory{AllocatePictureBlock, ReleasePictureBlock};
+
+// The platform decoder's picture as a BaseImage (its pixel block taken over).
+int DecodeThroughPlatform(int (*decode)(PictureSource&, const PictureMemory&, DecodedPicture&), StreamData& s,
+                          BaseImage& out)
+{
+    ImageStreamReader in(s);
+    DecodedPicture picture{};
+    if (decode(in, kPictureMemory, picture) != 0) return -1;
+    switch (picture.layout) {
+    case PictureLayout::Grey8: MakeGreyColorData(out.color); break;
+    case PictureLayout::Bgr24: MakeFullColorData(out.color); break;
+    case PictureLayout::Bgra32: MakeA8R8G8B8ColorData(out.color); break;
+    case PictureLayout::Palette8:
+        MakePaletteColorData(out.color);
+        std::memcpy(out.color.palette, picture.palette, sizeof picture.palette);
+        break;
+    }
+    out.width = picture.width;
+    out.height = picture.height;
+    out.pitch = picture.pitch;
+    out.pixels = picture.pixels;
+    out.pixelBytesTotal = picture.pitch * picture.height;
+    return 0;
+}
+
+int DecodeJpegImage(StreamData& s, BaseImage& out)
+{
+    return DecodeThroughPlatform(DecodeJpeg, s, out);
+}
+
+int DecodePngImage(StreamData& s, BaseImage& out)
+{
+    return DecodeThroughPlatform(DecodePng, s, out);
+}
+
 // ---- Raw BGRA --------------------------------------------------------------------
 
 int DecodeRawBgra(StreamData& s, BaseImage& out)
@@ -377,7 +451,7 @@ int DecodeTga(StreamData& s, BaseImage& out)
     }
     // 16-bit true colour is A1R5G5B5 only when the descriptor gives it an
     // alpha bit; with none the top bit is unused and the picture opaque.
-    const bool alphaBit = mapped || (descriptor & 0x0F) != 0;
+    const bool alphaBit = (descriptor & 0x0F) != 0;
     if (pixelBytes == 2) MakeColorDataFromMasks(out.color, 16, 0x7C00, 0x3E0, 0x1F, alphaBit ? 0x8000 : 0);
     else if (pixelBytes == 3) MakeFullColorData(out.color);
     else MakeA8R8G8B8ColorData(out.color);
@@ -488,33 +562,6 @@ int DecodeDds(StreamData& s, BaseImage& out)
 
 }  // namespace
 
-// ---- The stream reader of the decoders -----------------------------------------------
-
-bool ImageStreamReader::Read(void* buffer, size_t bytes)
-{
-    if (bytes == 0) return true;
-    return stream_.operations->read(buffer, 1, bytes, stream_.data) == bytes;
-}
-
-bool ImageStreamReader::Seek(int64_t position)
-{
-    return position >= 0 && stream_.operations->seek(stream_.data, position, 0) == 0;
-}
-
-int64_t ImageStreamReader::Tell()
-{
-    return stream_.operations->tell(stream_.data);
-}
-
-int64_t ImageStreamReader::Size()
-{
-    const int64_t here = Tell();
-    stream_.operations->seek(stream_.data, 0, 2);
-    const int64_t size = Tell();
-    stream_.operations->seek(stream_.data, here, 0);
-    return size;
-}
-
 // ---- Layouts ------------------------------------------------------------------------------
 
 void MakeColorDataFromMasks(ColorData& color, int bitDepth, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
@@ -579,7 +626,7 @@ void ClearImageDecoders()
 
 int ReadBaseImageFromStream(StreamData& stream, BaseImage& out)
 {
-    static constexpr ImageDecoderFunction kBuiltIn[] = {DecodeBitmap, DecodeJpeg, DecodePng, DecodeRawBgra, DecodeTga, DecodeDds};
+    static constexpr ImageDecoderFunction kBuiltIn[] = {DecodeBitmap, DecodeJpegImage, DecodePngImage, DecodeRawBgra, DecodeTga, DecodeDds};
     std::vector<ImageDecoderFunction> decoders(g_userDecoders, g_userDecoders + g_userDecoderCount);
     for (ImageDecoderFunction d : kBuiltIn) decoders.push_back(d);
     for (ImageDecoderFunction decoder : decoders) {

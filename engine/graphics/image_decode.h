@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/file/stream.h"
+#include "engine/platform/codec/picture_codecs.h"   // kMaxImageSide, kMaxImagePixels
 
 struct ColorData {
     uint16_t bitDepth;        // 8 (palette or grey), 16, 24, 32; 4 or 8 for DXT1 / DXT2-5
@@ -76,10 +77,3 @@ int MirrorBaseImage(BaseImage& image);   // 0, or -1 for an empty picture
 using ImageDecoderFunction = int (*)(StreamData& stream, BaseImage& out);
 int AddImageDecoder(ImageDecoderFunction decoder);   // 0, or -1 when ten are registered
 void ClearImageDecoders();
-
-// The largest side a decoder accepts (a larger picture fails its load).
-constexpr int kMaxImageSide = 16384;
-// The most pixels any picture may declare: a decoder allocates its pixel
-// block before the data that fills it is read (run-length and compressed data
-// can describe a huge picture in a few bytes).
-constexpr int64_t kMaxImagePixels = 8192LL * 8192;

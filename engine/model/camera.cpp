@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"

@@ -302,7 +302,7 @@ int DrawModel(Handle model)
     ModelInstance* m = Resolve(model);
     if (!m || !Graphics().device) return -1;
     ModelBaseData& base = *GetModelBaseData(m->base);
-    if (IsDrawCallJournalOpen()) JournalDrawCall(DrawCall{DrawCall::kModel, model, 0, 0, 1, {}, -1});
+    if (IsDrawCallTraceOpen()) TraceDrawCall(DrawCall{DrawCall::kModel, model, 0, 0, 1, {}, -1});
     UpdateMatrices(*m, base);
     PrepareDevice(*m);
     for (size_t f = 0; f < base.frames.size(); ++f) {
@@ -320,7 +320,7 @@ int DrawModelFrame(Handle model, int frameIndex)
     const ModelFrame& frame = base.frames[static_cast<size_t>(frameIndex)];
     if (frame.meshes.empty()) return -1;
     if (!frame.visible) return 0;
-    if (IsDrawCallJournalOpen()) JournalDrawCall(DrawCall{DrawCall::kModel, model, 0, 0, 1, {}, frameIndex});
+    if (IsDrawCallTraceOpen()) TraceDrawCall(DrawCall{DrawCall::kModel, model, 0, 0, 1, {}, frameIndex});
     UpdateMatrices(*m, base);
     PrepareDevice(*m);
     return DrawFrame(base, *m, static_cast<size_t>(frameIndex)) ? 0 : -1;

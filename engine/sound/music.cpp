@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/file/stream.h"
@@ -93,7 +93,7 @@ int PlayMusicHandle(Handle music, int playType)
     g_music.looping = playType == 3;
     r->playing = 1;
     if (playType != 0) return 0;
-    while (PumpMessages() != -1 && MidiIsPlaying()) PlatformSleepMilliseconds(1);
+    while (ServeMessages() != -1 && MidiIsPlaying()) PlatformSleepMilliseconds(1);
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -264,6 +264,17 @@ void ServiceStream(SoundRecord& r)
     else if (ahead < 4 * second) WriteStream(r, std::max(WholeBlocks(r, second / 8), static_cast<uint32_t>(r.format.BlockAlign())));
 }
 
+// Type 0 plays to the end before returning. The pump serves the window
+// meanwhile (when the engine runs); the streams are refilled here, since the
+// sound system may run without the engine.
+void WaitForSoundEnd(Handle sound)
+{
+    while (ServeMessages() != -1 && IsSoundPlaying(sound) == 1) {
+        StreamService();
+        PlatformSleepMilliseconds(1);
+    }
+}
+
 int PlayStream(Handle sound, SoundRecord& r, int playType, int restartFromTop)
 {
     const int ring = r.buffers[0];
@@ -283,7 +294,7 @@ int PlayStream(Handle sound, SoundRecord& r, int playType, int restartFromTop)
     MixerPlay(ring, true);
     r.playStartTime = GetNowMilliseconds();
     if (playType != 0) return 0;
-    while (PumpMessages() != -1 && IsSoundPlaying(sound) == 1) PlatformSleepMilliseconds(1);
+    WaitForSoundEnd(sound);
     return 0;
 }
 
@@ -449,7 +460,7 @@ int PlaySoundHandle(Handle sound, int playType, int restartFromTop)
     MixerPlay(buffer, playType == 3);
     r->playStartTime = GetNowMilliseconds();
     if (playType != 0) return 0;
-    while (PumpMessages() != -1 && IsSoundPlaying(sound) == 1) PlatformSleepMilliseconds(1);
+    WaitForSoundEnd(sound);
     return 0;
 }
 

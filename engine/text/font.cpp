@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
-#include "engine/core/window.h"
+#include "engine/core/screen.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"

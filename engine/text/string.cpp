@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
@@ -33,15 +33,15 @@ int DrawStringWithFont(int x, int y, const char* text, ColorValue colour, Handle
         WriteLog("フォントハンドル値が異常です\n");
         return -1;
     }
-    WaitWhileInactive();
+    HoldWhileInactive();
     int brightness[3];
     GetDrawBrightness(brightness[0], brightness[1], brightness[2]);
     int textColour[3], edge[3];
     Tinted(colour, brightness, textColour);
     Tinted(edgeColour, brightness, edge);
     const int length = static_cast<int>(std::strlen(text));
-    JournalDrawCall(DrawCall{DrawCall::kText, font, x, y, 1, text});
-    HoldDrawCallJournal(true);
+    TraceDrawCall(DrawCall{DrawCall::kText, font, x, y, 1, text});
+    HoldDrawCallTrace(true);
     AddGlyphsToCache(font, text, length);
     int pen = x;
     for (int at = 0, bytes = 1; at < length; at += bytes) {
@@ -65,7 +65,7 @@ int DrawStringWithFont(int x, int y, const char* text, ColorValue colour, Handle
         }
         pen += glyph->advance + view.charSpacing;
     }
-    HoldDrawCallJournal(false);
+    HoldDrawCallTrace(false);
     SetDrawBrightness(brightness[0], brightness[1], brightness[2]);
     return 0;
 }

@@ -216,3 +216,17 @@ TEST(JournalFormatTest, ForeignFilesAreRefusedWithAReason)
         EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
     }
 }
+
+// A journal's key mask is replayed by pressing each key's virtual key: the
+// keyboard must turn that virtual key into the key code the mask was read
+// from, or replays would press the wrong keys silently.
+TEST(JournalFormatTest, EachJournalKeysVirtualKeySetsItsKeyCode)
+{
+    for (const JournalKey& key : kJournalKeys) {
+        int code = -1;
+        for (const VirtualKeyRow* row = GetVirtualKeyTable(); row->virtualKey != 0xFFFF; ++row) {
+            if (row->virtualKey == key.virtualKey) code = row->keyCode;
+        }
+        EXPECT_EQ(code, key.code) << "virtual key " << key.virtualKey;
+    }
+}

@@ -1,5 +1,5 @@
 // Tests of the playing frame's drawing: what DrawScene draws for a table of
-// states (from the draw-call journal), and that the real drawing changes the
+// states (from the draw-call trace), and that the real drawing changes the
 // state exactly as the simulator's frame does, byte for byte.
 #include "game/scene.h"
 
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        SetDrawCallJournal(nullptr);
+        SetDrawCallTrace(nullptr);
         SetArchiveExtension("");
         GraphicsTest::TearDown();
     }
@@ -64,10 +64,10 @@ protected:
     std::vector<DrawCall> Draw()
     {
         std::vector<DrawCall> calls;
-        SetDrawCallJournal(&calls);
+        SetDrawCallTrace(&calls);
         ClearScreen();
         DrawScene();
-        SetDrawCallJournal(nullptr);
+        SetDrawCallTrace(nullptr);
         return calls;
     }
 };
@@ -277,10 +277,10 @@ TEST_F(SceneTest, DamagedSavesAreDrawnFrameAfterFrame)
         for (int frame = 0; frame < 20; ++frame) {
             StepPlayingFrame();
             std::vector<DrawCall> calls;
-            SetDrawCallJournal(&calls);
+            SetDrawCallTrace(&calls);
             ClearScreen();
             DrawScene();
-            SetDrawCallJournal(nullptr);
+            SetDrawCallTrace(nullptr);
             EndPlayingFrame();
             ASSERT_LE(gameState.credit, 99999);
             ASSERT_FALSE(calls.empty());   // the panel at least

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/app/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/window.h"
+#include "engine/app/window.h"
 #include "engine/platform/system/plain_file.h"
 #include "engine/platform/system/system_clock.h"
 

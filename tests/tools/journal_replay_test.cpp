@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/journal.h"
 #include "game/journal_format.h"
 #include "game/main_loop.h"
 #include "tests/temp_folder.h"
@@ -121,7 +122,7 @@ TEST_F(JournalReplayTest, JournalsTheGameDidNotMakeAreRefusedOrStopped)
     // Another program version: its rules may differ.
     JournalStart start;
     start.record.assign(kGameStateSize, 0);
-    start.work.assign(kJournalKeyCount + 6, 0);
+    start.work.assign(kJournalWorkValueCount, 0);
     auto write = [&](const std::string& path, const std::string& version, auto frames) {
         std::vector<uint8_t> bytes;
         JournalWriter writer;

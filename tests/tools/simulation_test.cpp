@@ -62,6 +62,36 @@ TEST(SimulationArgumentsTest, RefusesWhatItCannotRun)
     EXPECT_EQ(VirtualKeyFromName("F13"), -1);
 }
 
+// Each value list of the usage is what the parser takes, and a refused value
+// is answered with the whole list (the lists once drifted: --until bogus named
+// every state but challenge, which it took).
+TEST(SimulationArgumentsTest, TheUsageListsAndTheRefusalsNameTheValuesTaken)
+{
+    const std::string usage = kSimulationUsage;
+    for (const std::string flag : {"--until", "--aim"}) {
+        const size_t at = usage.find("  " + flag + " ");
+        ASSERT_NE(at, std::string::npos) << flag;
+        const size_t start = at + flag.size() + 3;
+        const std::string list = usage.substr(start, usage.find(' ', start) - start);
+        std::vector<std::string> values;
+        for (size_t from = 0; from <= list.size();) {
+            const size_t bar = std::min(list.find('|', from), list.size());
+            values.push_back(list.substr(from, bar - from));
+            from = bar + 1;
+        }
+        ASSERT_GE(values.size(), 3u) << list;
+        SimulationOptions refused;
+        std::string error;
+        EXPECT_FALSE(Parse({flag.c_str(), "bogus"}, refused, error));
+        for (const std::string& value : values) {
+            SimulationOptions options;
+            std::string valueError;
+            EXPECT_TRUE(Parse({flag.c_str(), value.c_str()}, options, valueError)) << flag << " " << value;
+            EXPECT_NE(error.find(value), std::string::npos) << error << " lacks " << value;
+        }
+    }
+}
+
 using SimulationRunTest = test::TempFolderTest;
 
 TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)

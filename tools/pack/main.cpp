@@ -27,7 +27,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: vaduvadoz-pack create ARCHIVE FOLDER [--key KEY] [--store]\n"
     "       vaduvadoz-pack list ARCHIVE [--key KEY]\n"
-    "       vaduvadoz-pack extract ARCHIVE FOLDER [--key KEY]\n";
+    "       vaduvadoz-pack extract ARCHIVE FOLDER [--key KEY]\n"
+    "exit status: 0 when done; 1 when a file cannot be read or written or the archive is\n"
+    "damaged; 2 for a wrong command line\n";
 
 // Names on disk are UTF-8 here; a path made from one must say so, or
 // Windows would read the bytes in its ANSI code page.

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/core/engine.h"
+#include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
-#include "engine/core/window.h"
+#include "engine/app/window.h"
 #include "engine/graphics/frame.h"
 #include "engine/input/keyboard.h"
 #include "game/assets.h"
@@ -53,7 +53,9 @@ const char* const kSimulationUsage =
     "                      press challenge, the bonus ball rising in the lift, a roulette ball\n"
     "                      rolling in jackpot mode, the fever game's timed play, or its multiplier\n"
     "                      roulette\n"
-    "keys: A-Z, 0-9, Space, Left, Right, Up, Down, Escape, Return, F1-F12\n";
+    "keys: A-Z, 0-9, Space, Left, Right, Up, Down, Escape, Return, F1-F12\n"
+    "exit status: 0 when done; 1 when a save, journal or picture cannot be read or written;\n"
+    "2 for a wrong command line\n";
 
 namespace {
 
@@ -141,18 +143,41 @@ void ScriptFrame(const SimulationOptions& options, int64_t frame)
     if (options.spaceWhenAsked && frame % 2 == 0 && AsksForSpace()) g_virtualKeys[kVkSpace] = kVirtualKeyDown;
 }
 
-// The states --until stops at.
+// The states --until stops at, by name, in the order the usage lists them.
+struct StopState {
+    const char* name;
+    bool (*reached)(const GameState& s);
+};
+constexpr StopState kStopStates[] = {
+    {"spin", [](const GameState& s) { return s.slotState == kSlotStopping && s.reelAngle[0] != s.reelAngle[2]; }},
+    {"step",
+     [](const GameState& s) {
+         return s.slotState == kSlotStopping && s.reelAngle[0] != s.reelAngle[2] && s.slotClass == kClassBoardStep;
+     }},
+    {"challenge",
+     [](const GameState& s) {
+         return s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge &&
+                s.slotStage == kChallengeStagePressing;
+     }},
+    {"lift", [](const GameState& s) { return s.slotState == kSlotBallRising; }},
+    {"roulette", [](const GameState& s) { return s.slotState == kSlotRoulette && s.ballState != 0; }},
+    {"fever-time", [](const GameState& s) { return s.slotState == kSlotFever && s.feverPhase == kFeverTime; }},
+    {"fever",
+     [](const GameState& s) { return s.slotState == kSlotFever && s.feverPhase == kFeverMultiplierStopped; }},
+};
+
+const StopState* FindStopState(const std::string& name)
+{
+    for (const StopState& stop : kStopStates) {
+        if (name == stop.name) return &stop;
+    }
+    return nullptr;
+}
+
 bool ReachedState(const std::string& until)
 {
-    const GameState& s = gameState;
-    if (until == "spin") return s.slotState == kSlotStopping && s.reelAngle[0] != s.reelAngle[2];
-    if (until == "step") return s.slotState == kSlotStopping && s.reelAngle[0] != s.reelAngle[2] && s.slotClass == 11;
-    if (until == "lift") return s.slotState == kSlotBallRising;
-    if (until == "challenge") return s.slotState == kSlotStopping && s.slotPresentation == kPresentChallenge && s.slotStage == 3;
-    if (until == "roulette") return s.slotState == kSlotRoulette && s.ballState != 0;
-    if (until == "fever-time") return s.slotState == kSlotFever && s.feverPhase == kFeverTime;
-    if (until == "fever") return s.slotState == kSlotFever && s.feverPhase == kFeverMultiplierStopped;
-    return false;
+    const StopState* stop = FindStopState(until);
+    return stop && stop->reached(gameState);
 }
 
 // Raises the credit to the top-up level at the start and whenever it has run low.
@@ -196,80 +221,138 @@ int VirtualKeyFromName(const std::string& name)
     return -1;
 }
 
+namespace {
+
+// "a, b or c" of the names.
+template <typename Entry, size_t N>
+std::string NameList(const Entry (&entries)[N])
+{
+    std::string list;
+    for (size_t i = 0; i < N; ++i) list += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(entries[i].name);
+    return list;
+}
+
+bool ParseWhole(const std::string& flag, const std::string& value, int64_t low, int64_t high, int64_t& number,
+                std::string& error)
+{
+    if (!ParseInt64(value, number)) {
+        error = flag + " needs a whole number, not '" + value + "'";
+        return false;
+    }
+    if (number < low || number > high) {
+        error = flag + " takes " + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
+    return true;
+}
+
+struct AimName {
+    const char* name;
+    AimMode mode;
+};
+constexpr AimName kAimNames[] = {{"left", AimMode::Left}, {"right", AimMode::Right}, {"sweep", AimMode::Sweep}};
+
+// The options that take a value: each reads its value into the options, or
+// says what is wrong with it.
+struct ValueOption {
+    const char* name;
+    bool (*apply)(const std::string& flag, const std::string& value, SimulationOptions& o, std::string& error);
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--load", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.loadPath = v; return true; }},
+    {"--save",
+     [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) {
+         o.savePath = v == "-" ? "" : v;
+         return true;
+     }},
+    {"--frames",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         return ParseWhole(f, v, 0, INT64_MAX, o.frames, e);
+     }},
+    {"--seed",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         int64_t n = 0;
+         if (!ParseWhole(f, v, 0, UINT32_MAX, n, e)) return false;
+         o.seed = static_cast<uint32_t>(n);
+         return true;
+     }},
+    {"--clock-start",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         int64_t n = 0;
+         if (!ParseWhole(f, v, 0, INT32_MAX, n, e)) return false;
+         o.clockStart = static_cast<int32_t>(n);
+         return true;
+     }},
+    {"--credit",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         int64_t n = 0;
+         if (!ParseWhole(f, v, 0, 99999, n, e)) return false;
+         o.creditTopUp = static_cast<int32_t>(n);
+         return true;
+     }},
+    {"--hold",
+     [](const std::string&, const std::string& v, SimulationOptions& o, std::string& e) {
+         ScriptedKey key;
+         if (!ParseScriptedKey(v, false, key, e)) return false;
+         o.keys.push_back(key);
+         return true;
+     }},
+    {"--tap",
+     [](const std::string&, const std::string& v, SimulationOptions& o, std::string& e) {
+         ScriptedKey key;
+         if (!ParseScriptedKey(v, true, key, e)) return false;
+         o.keys.push_back(key);
+         return true;
+     }},
+    {"--aim",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         for (const AimName& aim : kAimNames) {
+             if (v == aim.name) {
+                 o.aim = aim.mode;
+                 return true;
+             }
+         }
+         e = f + " takes " + NameList(kAimNames);
+         return false;
+     }},
+    {"--until",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         if (!FindStopState(v)) {
+             e = f + " takes " + NameList(kStopStates);
+             return false;
+         }
+         o.until = v;
+         return true;
+     }},
+    {"--fields", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.fieldsPath = v; return true; }},
+    {"--picture", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.picturePath = v; return true; }},
+    {"--record", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.recordPath = v; return true; }},
+    {"--replay", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.replayPath = v; return true; }},
+};
+
+}  // namespace
+
 bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptions& options, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        const bool hasValue = i + 1 < argc;
-        const std::string value = hasValue ? argv[i + 1] : "";
-        int64_t number = 0;
-        auto needValue = [&]() {
-            if (!hasValue) error = flag + " needs a value";
-            return hasValue;
-        };
         if (flag == "--space-when-asked") {
             options.spaceWhenAsked = true;
             continue;
         }
-        if (flag != "--load" && flag != "--save" && flag != "--frames" && flag != "--seed" &&
-            flag != "--clock-start" && flag != "--credit" && flag != "--hold" && flag != "--tap" &&
-            flag != "--aim" && flag != "--until" && flag != "--fields" && flag != "--picture" &&
-            flag != "--record" && flag != "--replay") {
+        const ValueOption* option = nullptr;
+        for (const ValueOption& candidate : kValueOptions) {
+            if (flag == candidate.name) option = &candidate;
+        }
+        if (!option) {
             error = "unknown option '" + flag + "'";
             return false;
         }
-        if (!needValue()) return false;
-        ++i;
-        if (flag == "--load") {
-            options.loadPath = value;
-        } else if (flag == "--fields") {
-            options.fieldsPath = value;
-        } else if (flag == "--picture") {
-            options.picturePath = value;
-        } else if (flag == "--record") {
-            options.recordPath = value;
-        } else if (flag == "--replay") {
-            options.replayPath = value;
-        } else if (flag == "--save") {
-            options.savePath = value == "-" ? "" : value;
-        } else if (flag == "--hold" || flag == "--tap") {
-            ScriptedKey key;
-            if (!ParseScriptedKey(value, flag == "--tap", key, error)) return false;
-            options.keys.push_back(key);
-        } else if (flag == "--until") {
-            static const char* const stops[] = {"spin", "step", "challenge", "lift", "roulette", "fever-time", "fever"};
-            if (std::find(std::begin(stops), std::end(stops), value) == std::end(stops)) {
-                error = "--until takes spin, step, lift, roulette, fever-time or fever";
-                return false;
-            }
-            options.until = value;
-        } else if (flag == "--aim") {
-            if (value == "left") options.aim = AimMode::Left;
-            else if (value == "right") options.aim = AimMode::Right;
-            else if (value == "sweep") options.aim = AimMode::Sweep;
-            else {
-                error = "--aim takes left, right or sweep";
-                return false;
-            }
-        } else {
-            if (!ParseInt64(value, number)) {
-                error = flag + " needs a whole number, not '" + value + "'";
-                return false;
-            }
-            if (flag == "--frames") {
-                if (number < 0) { error = "--frames must not be negative"; return false; }
-                options.frames = number;
-            } else if (flag == "--seed") {
-                if (number < 0 || number > UINT32_MAX) { error = "--seed takes 0 to 4294967295"; return false; }
-                options.seed = static_cast<uint32_t>(number);
-            } else if (flag == "--clock-start") {
-                if (number < 0 || number > INT32_MAX) { error = "--clock-start takes 0 to 2147483647"; return false; }
-                options.clockStart = static_cast<int32_t>(number);
-            } else {
-                if (number < 0 || number > 99999) { error = "--credit takes 0 to 99999"; return false; }
-                options.creditTopUp = static_cast<int32_t>(number);
-            }
+        if (i + 1 >= argc) {
+            error = flag + " needs a value";
+            return false;
         }
+        if (!option->apply(flag, argv[++i], options, error)) return false;
     }
     if (!options.replayPath.empty()) {
         const bool scripted = !options.loadPath.empty() || !options.keys.empty() || options.aim != AimMode::None ||

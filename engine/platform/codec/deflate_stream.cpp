@@ -1,6 +1,6 @@
-// deflate_stream.cpp - DeflateWriter and InflateReader (engine/file/deflate_stream.h)
+// deflate_stream.cpp - DeflateWriter and InflateReader (engine/platform/codec/deflate_stream.h)
 // over zlib.
-#include "engine/file/deflate_stream.h"
+#include "engine/platform/codec/deflate_stream.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
 // picture_codecs.cpp - JPEG through libjpeg and PNG through libpng, both read
-// through the engine's StreamData, and PNG files written. Library errors jump
+// through a PictureSource, and PNG files written. Library errors jump
 // back into the decoder, which frees what it allocated and fails.
 #include "engine/platform/codec/picture_codecs.h"
 
@@ -13,8 +13,6 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "engine/core/memory.h"
-#include "engine/graphics/image_codecs.h"
 #include "engine/platform/system/plain_file.h"
 
 namespace {
@@ -43,7 +41,7 @@ void JpegQuiet(j_common_ptr) {}
 // available are those from the position at the start to the stream's end.
 struct JpegSource {
     jpeg_source_mgr base;
-    StreamData* stream;
+    PictureSource* stream;
     int64_t remaining;
     JOCTET buffer[4096];
 };
@@ -55,7 +53,7 @@ boolean JpegFill(j_decompress_ptr info)
 {
     auto* source = reinterpret_cast<JpegSource*>(info->src);
     const size_t want = static_cast<size_t>(std::min<int64_t>(source->remaining, sizeof source->buffer));
-    const size_t got = want ? source->stream->operations->read(source->buffer, 1, want, source->stream->data) : 0;
+    const size_t got = want ? source->stream->ReadSome(source->buffer, want) : 0;
     if (got == 0) JpegFail(info);   // a file cut short fails the decode
     source->remaining -= static_cast<int64_t>(got);
     source->base.next_input_byte = source->buffer;
@@ -75,8 +73,7 @@ void JpegSkip(j_decompress_ptr info, long count)
     int64_t rest = count - static_cast<int64_t>(source->base.bytes_in_buffer);
     source->base.bytes_in_buffer = 0;
     if (rest > source->remaining) rest = source->remaining;
-    StreamData& s = *source->stream;
-    s.operations->seek(s.data, s.operations->tell(s.data) + rest, 0);
+    source->stream->Seek(source->stream->Tell() + rest);
     source->remaining -= rest;
 }
 
@@ -91,7 +88,7 @@ struct JpegContext {
 // ---- PNG -----------------------------------------------------------------------------
 
 struct PngContext {
-    StreamData* stream = nullptr;
+    PictureSource* stream = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
     uint8_t* pixels = nullptr;
@@ -101,8 +98,7 @@ struct PngContext {
 void PngRead(png_structp png, png_bytep data, png_size_t length)
 {
     auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
-    StreamData& s = *context->stream;
-    if (s.operations->read(data, 1, length, s.data) != length) png_error(png, "Read Error");
+    if (!context->stream->Read(data, length)) png_error(png, "Read Error");
 }
 
 void PngError(png_structp png, png_const_charp)
@@ -114,9 +110,8 @@ void PngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-int DecodeJpeg(StreamData& stream, BaseImage& out)
+int DecodeJpeg(PictureSource& reader, const PictureMemory& memory, DecodedPicture& out)
 {
-    ImageStreamReader reader(stream);
     uint8_t magic[3];
     if (!reader.Read(magic, 3) || magic[0] != 0xFF || magic[1] != 0xD8 || magic[2] != 0xFF) return -1;
     reader.Seek(0);
@@ -127,14 +122,14 @@ int DecodeJpeg(StreamData& stream, BaseImage& out)
     context->error.base.output_message = JpegQuiet;
     if (setjmp(context->error.jump)) {
         jpeg_destroy_decompress(&context->info);
-        EngineFree(context->pixels);
+        memory.release(context->pixels);
         delete context;
-        out = BaseImage{};
+        out = DecodedPicture{};
         return -1;
     }
     jpeg_create_decompress(&info);
     const int64_t start = reader.Tell();
-    context->source.stream = &stream;
+    context->source.stream = &reader;
     context->source.remaining = reader.Size() - start;
     context->source.base.init_source = JpegInitSource;
     context->source.base.fill_input_buffer = JpegFill;
@@ -164,7 +159,7 @@ int DecodeJpeg(StreamData& stream, BaseImage& out)
     if (cmyk && info.output_components != 4) JpegFail(&info);
     const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
     const size_t pitch = static_cast<size_t>(width) * components;   // no row padding
-    context->pixels = static_cast<uint8_t*>(EngineAlloc(pitch * height, "jpeg", 0));
+    context->pixels = static_cast<uint8_t*>(memory.allocate(pitch * height, "jpeg"));
     if (!context->pixels) JpegFail(&info);
     context->inks.resize(cmyk ? static_cast<size_t>(width) * 4 : 0);
     const bool inverted = info.saw_Adobe_marker;
@@ -190,24 +185,22 @@ int DecodeJpeg(StreamData& stream, BaseImage& out)
         }
 #endif
     }
-    if (components == 1) MakeGreyColorData(out.color);
-    else MakeFullColorData(out.color);
+    out = DecodedPicture{};
+    out.layout = components == 1 ? PictureLayout::Grey8 : PictureLayout::Bgr24;
     out.width = width, out.height = height, out.pitch = static_cast<int32_t>(pitch);
     out.pixels = context->pixels;
-    out.pixelBytesTotal = static_cast<int32_t>(pitch * height);
     jpeg_abort_decompress(&info);   // the rest of the file (its end marker) is not needed
     jpeg_destroy_decompress(&info);
     delete context;
     return 0;
 }
 
-int DecodePng(StreamData& stream, BaseImage& out)
+int DecodePng(PictureSource& reader, const PictureMemory& memory, DecodedPicture& out)
 {
-    ImageStreamReader reader(stream);
     uint8_t signature[8];
     if (!reader.Read(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) return -1;
     auto* context = new PngContext;
-    context->stream = &stream;
+    context->stream = &reader;
     context->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, PngError, PngWarning);
     if (context->png) context->info = png_create_info_struct(context->png);
     if (!context->png || !context->info) {
@@ -219,9 +212,9 @@ int DecodePng(StreamData& stream, BaseImage& out)
     png_infop info = context->info;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&context->png, &context->info, nullptr);
-        EngineFree(context->pixels);
+        memory.release(context->pixels);
         delete context;
-        out = BaseImage{};
+        out = DecodedPicture{};
         return -1;
     }
     png_set_read_fn(png, context, PngRead);
@@ -253,37 +246,37 @@ int DecodePng(StreamData& stream, BaseImage& out)
     const size_t pitch = png_get_rowbytes(png, info);
     const int channels = png_get_channels(png, info);
     if (pitch == 0 || pitch > static_cast<size_t>(INT32_MAX) / height) png_error(png, "size");
-    context->pixels = static_cast<uint8_t*>(EngineAlloc(pitch * height, "png", 0));
+    context->pixels = static_cast<uint8_t*>(memory.allocate(pitch * height, "png"));
     if (!context->pixels) png_error(png, "memory");
     context->rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) context->rows[y] = context->pixels + pitch * y;
     png_read_image(png, context->rows.data());
 
     const bool palette = colorType == PNG_COLOR_TYPE_PALETTE && !hasTransparency;
+    out = DecodedPicture{};
     if (palette) {
-        MakePaletteColorData(out.color);
+        out.layout = PictureLayout::Palette8;
         png_colorp entries = nullptr;
         int count = 0;
         if (png_get_PLTE(png, info, &entries, &count) & PNG_INFO_PLTE) {
             for (int i = 0; i < count && i < 256; ++i) {
-                out.color.palette[i][0] = entries[i].blue;
-                out.color.palette[i][1] = entries[i].green;
-                out.color.palette[i][2] = entries[i].red;
+                out.palette[i][0] = entries[i].blue;
+                out.palette[i][1] = entries[i].green;
+                out.palette[i][2] = entries[i].red;
             }
         }
     } else if (channels == 4) {
-        MakeA8R8G8B8ColorData(out.color);
+        out.layout = PictureLayout::Bgra32;
     } else if (channels == 3) {
-        MakeFullColorData(out.color);
+        out.layout = PictureLayout::Bgr24;
     } else if (channels == 1) {
-        MakeGreyColorData(out.color);
+        out.layout = PictureLayout::Grey8;
     } else {
         png_error(png, "channels");
     }
     out.width = static_cast<int32_t>(width), out.height = static_cast<int32_t>(height);
     out.pitch = static_cast<int32_t>(pitch);
     out.pixels = context->pixels;
-    out.pixelBytesTotal = static_cast<int32_t>(pitch * height);
     png_destroy_read_struct(&context->png, &context->info, nullptr);
     delete context;
     return 0;

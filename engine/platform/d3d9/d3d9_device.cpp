@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 using namespace d3d9gl;
@@ -60,17 +61,28 @@ GLenum PrimitiveMode(D3DPrimitiveType type)
     }
 }
 
-// Keeps every shared object loaded so far (the OpenGL driver among them)
-// loaded for the life of the process: re-creating the device does not reload
-// the driver, and a leak checker can still name the driver's own blocks.
-void PinLoadedLibraries()
+// Two settings of the whole process, made once, when the first device has
+// its context (the OpenGL driver is loaded by then):
+// - Vertex data goes to the driver in stores of megabytes every frame; a
+//   software driver takes them from the C heap. Kept in the heap (not mapped
+//   and unmapped each time) they cost no fresh pages per frame.
+// - Every shared object loaded so far, the driver among them, stays loaded
+//   for the life of the process: a device made again (a screen-mode change,
+//   a restore) does not reload the driver, and a leak checker can still name
+//   the driver's own blocks.
+void PrepareProcessOnce()
 {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
+    });
 }
 
 }  // namespace
@@ -79,17 +91,12 @@ void PinLoadedLibraries()
 
 bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
 {
-    // Vertex data goes to the driver in stores of megabytes every frame; a
-    // software driver takes them from the C heap. Kept in the heap (not
-    // mapped and unmapped each time) they cost no fresh pages per frame.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     gl_ = std::make_unique<D3D9GlState>();
     gl_->window = static_cast<SDL_Window*>(window_);
     gl_->context = SDL_GL_CreateContext(gl_->window);
     if (!gl_->context) return false;
     if (!gl_->MakeCurrent() || epoxy_gl_version() < 33) return false;
-    PinLoadedLibraries();
+    PrepareProcessOnce();
     std::string log;
     D3D9Program first;
     if (!BuildProgram(ProgramKey{}, first, log)) {
@@ -376,7 +383,7 @@ void D3D9Device::Submit()
 D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect)
 {
     FlushBatch();
-    if (!gl_->MakeCurrent() || !backBuffer_) return kD3DErrDeviceLost;
+    if (lostForTest_ || !gl_->MakeCurrent() || !backBuffer_) return kD3DErrDeviceLost;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(gl_->window, &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0) return kD3DErrDeviceLost;
@@ -396,6 +403,17 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     SDL_GL_SwapWindow(gl_->window);
     gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
     return glGetError() == GL_NO_ERROR ? kD3DOk : kD3DErrDeviceLost;
+}
+
+// An OpenGL context is not lost as a Direct3D device is: the window without
+// a drawable (minimised) is the one wait, and only the test seam asks for the
+// device to be made anew.
+D3DResult D3D9Device::TestCooperativeLevel()
+{
+    if (lostForTest_) return kD3DErrDeviceNotReset;
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(gl_->window, &windowWidth, &windowHeight);
+    return windowWidth > 0 && windowHeight > 0 ? kD3DOk : kD3DErrDeviceLost;
 }
 
 D3DResult D3D9Device::SetRenderTarget(uint32_t index, D3D9Surface* surface)

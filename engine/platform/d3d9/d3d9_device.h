@@ -172,12 +172,20 @@ public:
     void ResetStatistics() { statistics_ = D3D9Statistics{}; }
     void SetPresentInterval(uint32_t interval);
     void Submit();   // held draws to the driver, and the driver started on them
+    // After a present reported the device lost: kD3DErrDeviceLost while it
+    // cannot be made again yet, kD3DErrDeviceNotReset once it can, kD3DOk
+    // when it was not lost after all.
+    D3DResult TestCooperativeLevel();
+    // Test seam: from now on presents report the device lost, and it asks to
+    // be made anew, as after a lock screen or another program's full screen.
+    void SimulateLossForTest() { lostForTest_ = true; }
 
 private:
     friend class D3D9Object;
     friend class D3D9Surface;
     friend class D3D9Texture;
     D3D9Device() = default;
+    bool lostForTest_ = false;
 #ifdef _WIN32
     bool Initialize(IDirect3DDevice9* device, const D3DPresentParameters& parameters);
     D3D9Surface* WrapSurface(IDirect3DSurface9* real, D3DPool pool, bool renderTarget, bool depth);

@@ -305,7 +305,14 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     lastDestWhole_ = destRect == nullptr;
     if (sourceRect) lastSource_ = *sourceRect;
     if (destRect) lastDest_ = *destRect;
+    if (lostForTest_) return kD3DErrDeviceLost;
     return device_->Present(Rect(sourceRect), Rect(destRect), nullptr, nullptr);
+}
+
+D3DResult D3D9Device::TestCooperativeLevel()
+{
+    if (lostForTest_) return kD3DErrDeviceNotReset;
+    return device_->TestCooperativeLevel();
 }
 
 void D3D9Device::Submit()

@@ -137,6 +137,27 @@ TEST_F(DrawTest, TheTransparentColourOfLoadTimeIsCutOut)
     }
 }
 
+// A present that finds the device lost (a lock screen, another program's full
+// screen) leaves the rebuilding to the next pump, which makes the device and
+// its textures anew; until the device can be made again the pump waits.
+TEST_F(DrawTest, ThePumpMakesALostDeviceAnewWithItsImages)
+{
+    const Handle image = Load("lost.png", RgbPng(4, 4, [](int, int) { return 0x3060C0u; }));
+    ASSERT_NE(image, kInvalidHandle);
+    Graphics().device->SimulateLossForTest();
+    EXPECT_EQ(PresentFrame(), -1);
+    EXPECT_TRUE(Graphics().deviceLost);
+    EXPECT_EQ(PumpMessages(), 0);
+    ASSERT_FALSE(Graphics().deviceLost);
+    ASSERT_NE(Graphics().device, nullptr);
+    EXPECT_EQ(GetDrawTarget(), kDrawTargetBack);   // the target it had
+    ClearScreen();
+    DrawImage(10, 10, image, 0);
+    ReadBack();
+    EXPECT_EQ(At(11, 11), 0xFF3060C0u);
+    EXPECT_EQ(PresentFrame(), 0);
+}
+
 TEST_F(DrawTest, OwnAlphaBlendsWithTheFlagAndMode0)
 {
     const Handle image = Load("half.png", RgbPng(4, 4, [](int, int) { return 0x80FF0000u; }, true));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/window.h"
+#include "engine/app/engine.h"
+#include "engine/app/window.h"
 #include "engine/graphics/graphics_device.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/window.h"
+#include "engine/app/engine.h"
+#include "engine/app/window.h"
 #include "engine/graphics/frame.h"
+#include "engine/app/graphics_stack.h"
 #include "engine/graphics/graphics_device.h"
 #include "tests/temp_folder.h"
 

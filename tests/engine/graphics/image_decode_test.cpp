@@ -309,13 +309,20 @@ TEST(TgaDecodeTest, TypesOrientationsAndLimits)
     ASSERT_EQ(b.result, 0);
     EXPECT_EQ(Argb(b.image, 0, 0), 0xFF030201u);   // the last value, mirrored to the left
     EXPECT_EQ(Argb(b.image, 2, 0), 0x80090909u);
-    // Colour-mapped: indices into a 16-bit map (top bit alpha).
-    Bytes mapped = TgaHeader(1, 2, 1, 8, 0x20, 2, 16);
-    mapped.u16(0x7C00).u16(0x801F).u8(1).u8(0);
-    Decoded c(mapped.data);
-    ASSERT_EQ(c.result, 0);
-    EXPECT_EQ(Argb(c.image, 0, 0), 0xFF0000FFu);
-    EXPECT_EQ(Argb(c.image, 1, 0), 0x00FF0000u);
+    // Colour-mapped, plain and run-length coded: indices into a 16-bit map,
+    // A1R5G5B5 only when the descriptor gives an alpha bit, opaque without.
+    for (const int type : {1, 9}) {
+        for (const int alphaBits : {0, 1}) {
+            Bytes mapped = TgaHeader(type, 2, 1, 8, 0x20 | alphaBits, 2, 16);
+            mapped.u16(0x7C00).u16(0x801F);
+            if (type == 9) mapped.u8(0x00).u8(1).u8(0x00).u8(0);
+            else mapped.u8(1).u8(0);
+            Decoded c(mapped.data);
+            ASSERT_EQ(c.result, 0) << type;
+            EXPECT_EQ(Argb(c.image, 0, 0), 0xFF0000FFu) << type << " " << alphaBits;
+            EXPECT_EQ(Argb(c.image, 1, 0), alphaBits ? 0x00FF0000u : 0xFFFF0000u) << type << " " << alphaBits;
+        }
+    }
     // 16-bit true colour: A1R5G5B5 only when the descriptor gives an alpha bit.
     for (const int alphaBits : {0, 1}) {
         Bytes sixteen = TgaHeader(2, 1, 1, 16, alphaBits);

@@ -4,19 +4,18 @@
 // state (the window, the desktop read at start-up, the keys seen down) is
 // rebuilt at every start. The window procedure is HandleWindowEvent: the pump
 // hands it each event, in order.
-#include "engine/core/window.h"
+#include "engine/app/window.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/engine_life.h"
+#include "engine/app/engine.h"
+#include "engine/app/graphics_stack.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
-#include "engine/graphics/graphics_device.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/system/plain_file.h"
 
@@ -31,22 +30,19 @@ struct IconPicture {
     int height = 0;
 };
 
+// The screen size, mode, scale and clear colour are in engine/core/screen.h.
 struct WindowSettings {
-    int width = 0;
-    int height = 0;
-    int colourBits = 0;
-    int refreshRate = 0;
-    bool windowMode = false;
-    double windowScale = 1.0;
     std::string title;
     std::string className;
     int iconId = 0;
     bool restyleDone = false;
-    uint8_t background[3] = {0, 0, 0};
 };
 
 struct WindowState {
     bool created = false;
+    bool active = false;
+    bool destroyed = false;
+    bool closeRequested = false;
     int desktopWidth = 0;
     int desktopHeight = 0;
     int desktopBits = 32;
@@ -67,26 +63,17 @@ struct WindowModule {
     void (*repaint)() = nullptr;
 };
 
-WindowModule& W()
+WindowModule& TheWindow()
 {
     static WindowModule module;
     return module;
 }
 
-int ScreenWidth()
-{
-    return W().settings.width ? W().settings.width : 640;
-}
-int ScreenHeight()
-{
-    return W().settings.height ? W().settings.height : 480;
-}
-
 void ApplyIcon()
 {
-    const int id = W().settings.iconId ? W().settings.iconId : 32512;
-    const auto found = W().icons.find(id);
-    if (found == W().icons.end()) return;
+    const int id = TheWindow().settings.iconId ? TheWindow().settings.iconId : 32512;
+    const auto found = TheWindow().icons.find(id);
+    if (found == TheWindow().icons.end()) return;
     PlatformSetWindowIcon(found->second.argb.data(), found->second.width, found->second.height);
 }
 
@@ -95,18 +82,20 @@ void ApplyIcon()
 void Restyle()
 {
     if (!PlatformHasWindow()) return;
-    if (W().settings.windowMode) {
+    if (IsWindowModeOn()) {
         WriteLog("ウインドウスタイルをウインドウモード用に変更します... ");
         PlatformSetFullScreen(false);
         int width, height;
         GetWantedClientSize(width, height);
-        const int x = W().state.desktopWidth > 0 ? std::max((W().state.desktopWidth - width) / 2, 0) : 0;
-        const int y = W().state.desktopHeight > 0 ? std::max((W().state.desktopHeight - height) / 2, 0) : 0;
+        const int x = TheWindow().state.desktopWidth > 0 ? std::max((TheWindow().state.desktopWidth - width) / 2, 0) : 0;
+        const int y = TheWindow().state.desktopHeight > 0 ? std::max((TheWindow().state.desktopHeight - height) / 2, 0) : 0;
         PlatformSetWindowGeometry(x, y, width, height);
         PlatformShowCursor(true);
     } else {
         WriteLog("ウインドウスタイルをフルスクリーンモード用に変更します... ");
-        PlatformSetWindowGeometry(0, 0, ScreenWidth(), ScreenHeight());
+        int width, height, bits, rate;
+        GetScreenSettings(width, height, bits, rate);
+        PlatformSetWindowGeometry(0, 0, width, height);
         PlatformSetFullScreen(true);
         PlatformShowCursor(false);
     }
@@ -124,19 +113,18 @@ void FitWindow()
         PlatformGetWindowPosition(x, y);
         PlatformSetWindowGeometry(x, y, wantedWidth, wantedHeight);
     }
-    if (W().settings.windowMode && !W().settings.restyleDone) {
-        W().settings.restyleDone = true;
+    if (IsWindowModeOn() && !TheWindow().settings.restyleDone) {
+        TheWindow().settings.restyleDone = true;
         Restyle();
     }
 }
 
 void OnDestroy()
 {
-    EngineLife& life = GetEngineLife();
     WriteLog("ウインドウが破棄されようとしています\n");
-    life.windowDestroyed = true;
+    TheWindow().state.destroyed = true;
     PlatformPostEvent(PlatformEvent{PlatformEventType::Quit, 0, 0, 0});
-    life.quitRequested = true;
+    RequestQuit();
     WriteLog("ソフトを終了する準備が整いました\n");
 }
 
@@ -144,7 +132,7 @@ void DestroyWindowNow()
 {
     if (!PlatformHasWindow()) return;
     PlatformDestroyWindow();
-    W().state.created = false;
+    TheWindow().state.created = false;
     OnDestroy();
 }
 
@@ -152,18 +140,17 @@ void DestroyWindowNow()
 // smaller screen) closes the program in order.
 void OnDisplayChange()
 {
-    EngineLife& life = GetEngineLife();
-    WindowState& state = W().state;
+    WindowState& state = TheWindow().state;
     PlatformDisplayMode now{};
-    if (!W().settings.windowMode || state.modeChanging || !PlatformDesktopMode(now)) return;
+    if (!IsWindowModeOn() || state.modeChanging || !PlatformDesktopMode(now)) return;
     const bool changed = now.width != state.desktopWidth || now.height != state.desktopHeight ||
                          now.bitsPerPixel != state.desktopBits;
     const bool unusable = now.bitsPerPixel == 24 || now.bitsPerPixel == 8 || now.width < state.desktopWidth ||
                           now.height < state.desktopHeight;
-    if (changed && unusable && !life.closeRequested) {
+    if (changed && unusable && !state.closeRequested) {
         WriteLog("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
         WriteLog("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
-        life.closeRequested = true;
+        state.closeRequested = true;
         PlatformPostEvent(PlatformEvent{PlatformEventType::Close, 0, 0, 0});
     }
 }
@@ -172,21 +159,11 @@ void OnDisplayChange()
 
 // ---- Settings -----------------------------------------------------------------
 
-void StoreScreenMode(int width, int height, int colourBits, int refreshRate)
-{
-    WindowSettings& s = W().settings;
-    s.width = width;
-    s.height = height;
-    s.colourBits = colourBits;
-    s.refreshRate = refreshRate;
-}
-
 int SetScreenMode(int width, int height, int colourBits, int refreshRate)
 {
     if (width <= 0 || height <= 0) return -1;
     if (colourBits != 8 && colourBits != 16 && colourBits != 32) return -1;
-    const EngineLife& life = GetEngineLife();
-    if (!life.initialised && !life.starting) {
+    if (!IsEngineInitialized() && !IsEngineStarting()) {
         StoreScreenMode(width, height, colourBits, refreshRate);
         return 0;
     }
@@ -203,9 +180,9 @@ int SetScreenMode(int width, int height, int colourBits, int refreshRate)
 
 int SetWindowScale(double scale)
 {
-    if (scale == W().settings.windowScale) return 0;
-    W().settings.windowScale = scale > 0 ? scale : 1.0;
-    if (PlatformHasWindow() && W().settings.windowMode) Restyle();
+    if (scale == GetWindowScale()) return 0;
+    StoreWindowScale(scale);
+    if (PlatformHasWindow() && IsWindowModeOn()) Restyle();
     return 0;
 }
 
@@ -213,80 +190,40 @@ int ChangeWindowMode(int windowMode)
 {
     WriteLog("ChangeWindowMode実行 \n");
     const bool flag = windowMode != 0;
-    if (flag == W().settings.windowMode) return 0;
-    W().settings.restyleDone = true;
-    W().settings.windowMode = flag;
+    if (flag == IsWindowModeOn()) return 0;
+    TheWindow().settings.restyleDone = true;
+    StoreWindowMode(flag);
     WriteLog(flag ? "ウインドウモードフラグが立てられました\n" : "ウインドウモードフラグが倒されました\n");
     if (!PlatformHasWindow()) return 0;
-    W().state.modeChanging = true;
+    TheWindow().state.modeChanging = true;
     Restyle();
-    W().state.modeChanging = false;
+    TheWindow().state.modeChanging = false;
     return 0;
 }
 
 int SetWindowTitle(const char* title)
 {
     if (!title) return 0;
-    W().settings.title.assign(title, strnlen(title, 255));
-    PlatformSetWindowTitle(ShiftJisToUtf8(W().settings.title.c_str()));
+    TheWindow().settings.title.assign(title, strnlen(title, 255));
+    PlatformSetWindowTitle(ShiftJisToUtf8(TheWindow().settings.title.c_str()));
     return 0;
 }
 
 int SetWindowIconId(int id)
 {
-    W().settings.iconId = id;
+    TheWindow().settings.iconId = id;
     ApplyIcon();
     return 0;
-}
-
-int SetBackgroundColor(int red, int green, int blue)
-{
-    auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-    W().settings.background[0] = clamp(red);
-    W().settings.background[1] = clamp(green);
-    W().settings.background[2] = clamp(blue);
-    return 0;
-}
-
-uint32_t GetClearColour()
-{
-    const uint8_t* c = W().settings.background;
-    return 0xFF000000u | (static_cast<uint32_t>(c[0]) << 16) | (static_cast<uint32_t>(c[1]) << 8) | c[2];
 }
 
 void RegisterIconResource(int id, const uint32_t* argb, int width, int height)
 {
     if (!argb || width <= 0 || height <= 0) return;
-    IconPicture& icon = W().icons[id];
+    IconPicture& icon = TheWindow().icons[id];
     icon.argb.assign(argb, argb + static_cast<size_t>(width) * height);
     icon.width = width;
     icon.height = height;
-    if (id == (W().settings.iconId ? W().settings.iconId : 32512)) ApplyIcon();
-}
-
-void GetScreenSettings(int& width, int& height, int& colourBits, int& refreshRate)
-{
-    width = ScreenWidth();
-    height = ScreenHeight();
-    colourBits = W().settings.colourBits ? W().settings.colourBits : 16;
-    refreshRate = W().settings.refreshRate;
-}
-
-bool IsWindowModeOn()
-{
-    return W().settings.windowMode;
-}
-
-double GetWindowScale()
-{
-    return W().settings.windowScale;
-}
-
-void GetWantedClientSize(int& width, int& height)
-{
-    const double scale = W().settings.windowMode ? W().settings.windowScale : 1.0;
-    width = static_cast<int>(std::trunc(ScreenWidth() * scale));
-    height = static_cast<int>(std::trunc(ScreenHeight() * scale));
+    if (id == (TheWindow().settings.iconId ? TheWindow().settings.iconId : 32512)) ApplyIcon();
 }
 
 void GetWindowClientSize(int& width, int& height)
@@ -303,30 +240,45 @@ int GetDesktopColourBits()
 
 void ResetWindowSettings()
 {
-    W().settings = WindowSettings{};
-    W().state = WindowState{};
+    ResetScreenSettings();
+    TheWindow().settings = WindowSettings{};
+    TheWindow().state = WindowState{};
+}
+
+bool IsWindowActive()
+{
+    return TheWindow().state.active;
+}
+
+bool IsWindowDestroyed()
+{
+    return TheWindow().state.destroyed;
+}
+
+bool IsWindowCloseRequested()
+{
+    return TheWindow().state.closeRequested;
 }
 
 void SetWindowRepaintHandler(void (*repaint)())
 {
-    W().repaint = repaint;
+    TheWindow().repaint = repaint;
 }
 
 // ---- The window ---------------------------------------------------------------
 
 int CreateMainWindow()
 {
-    WindowSettings& s = W().settings;
-    WindowState& state = W().state;
+    WindowSettings& s = TheWindow().settings;
+    WindowState& state = TheWindow().state;
     state = WindowState{};
-    EngineLife& life = GetEngineLife();
 
     if (s.className.empty()) s.className = s.title.empty() ? kDefaultClassName : s.title;
 
     WriteLog("ソフトの二重起動検査... ");
     if (!PlatformAcquireInstance(ShiftJisToUtf8(s.className.c_str()))) {
         WriteLog("二重起動されています、ソフトを終了します\n");
-        life.quitRequested = true;
+        RequestQuit();
         return kSecondInstance;
     }
     WriteLog("二重起動はされていませんでした\n");
@@ -342,31 +294,32 @@ int CreateMainWindow()
         state.desktopBits = desktop.bitsPerPixel;
     }
     int x = 0, y = 0, width, height;
-    if (s.windowMode) {
+    const bool windowMode = IsWindowModeOn();
+    if (windowMode) {
         WriteLog("ウインドウモード起動用のウインドウを作成します\n");
         GetWantedClientSize(width, height);
         if (state.desktopWidth > 0) x = std::max((state.desktopWidth - width) / 2, 0);
         if (state.desktopHeight > 0) y = std::max((state.desktopHeight - height) / 2, 0);
     } else {
         WriteLog("フルスクリーンモード用のウインドウを作成します\n");
-        width = ScreenWidth();
-        height = ScreenHeight();
+        int bits, rate;
+        GetScreenSettings(width, height, bits, rate);
     }
     std::string error;
-    if (!PlatformCreateWindow(ShiftJisToUtf8(s.title.c_str()), x, y, width, height, !s.windowMode, error)) {
+    if (!PlatformCreateWindow(ShiftJisToUtf8(s.title.c_str()), x, y, width, height, !windowMode, error)) {
         WriteLog("ウインドウの作成に失敗しました\n");
         WriteLogFormat("(%s)", error.c_str());
-        life.quitRequested = true;
+        RequestQuit();
         PlatformReleaseInstance();
         return -1;
     }
     WriteLog("ウインドウの作成に成功しました\n");
     state.created = true;
-    life.windowActive = true;
+    state.active = true;
     ApplyIcon();
     PlatformShowWindow();
 
-    if (!s.windowMode) {
+    if (!windowMode) {
         WriteLog("カーソルを不可視にしました\n");
         PlatformShowCursor(false);
     }
@@ -399,14 +352,14 @@ void CloseMainWindow()
 
 void GetVirtualKeyState(uint8_t vkState[256])
 {
-    WindowState& state = W().state;
+    WindowState& state = TheWindow().state;
     for (int vk = 0; vk < 256; ++vk) vkState[vk] = state.virtualKeys[vk] | state.pressedSinceRead[vk];
     state.pressesRead = true;
 }
 
 void ForgetReadKeyPresses()
 {
-    WindowState& state = W().state;
+    WindowState& state = TheWindow().state;
     if (!state.pressesRead) return;
     std::memset(state.pressedSinceRead, 0, sizeof state.pressedSinceRead);
     state.pressesRead = false;
@@ -414,7 +367,7 @@ void ForgetReadKeyPresses()
 
 void HandleWindowEvent(const PlatformEvent& event)
 {
-    EngineLife& life = GetEngineLife();
+    WindowState& state = TheWindow().state;
     switch (event.type) {
     case PlatformEventType::Close:
         WriteLog("ウインドウを閉じようとしています\n");
@@ -424,15 +377,15 @@ void HandleWindowEvent(const PlatformEvent& event)
         break;
     case PlatformEventType::Activate:
     case PlatformEventType::Deactivate:
-        life.windowActive = event.type == PlatformEventType::Activate;
-        if (!life.windowActive) {
-            std::memset(W().state.virtualKeys, 0, sizeof W().state.virtualKeys);
-            std::memset(W().state.pressedSinceRead, 0, sizeof W().state.pressedSinceRead);
+        state.active = event.type == PlatformEventType::Activate;
+        if (!state.active) {
+            std::memset(TheWindow().state.virtualKeys, 0, sizeof TheWindow().state.virtualKeys);
+            std::memset(TheWindow().state.pressedSinceRead, 0, sizeof TheWindow().state.pressedSinceRead);
         }
-        if (life.windowActive && W().repaint) W().repaint();
+        if (state.active && TheWindow().repaint) TheWindow().repaint();
         break;
     case PlatformEventType::Expose:
-        if (W().repaint) W().repaint();
+        if (TheWindow().repaint) TheWindow().repaint();
         break;
     case PlatformEventType::Resized:
         FitWindow();
@@ -446,8 +399,8 @@ void HandleWindowEvent(const PlatformEvent& event)
     case PlatformEventType::KeyUp:
         if (event.virtualKey > 0 && event.virtualKey < 256) {
             const uint8_t down = event.type == PlatformEventType::KeyDown ? 0x80 : 0;
-            W().state.virtualKeys[event.virtualKey] = down;
-            W().state.pressedSinceRead[event.virtualKey] |= down;
+            TheWindow().state.virtualKeys[event.virtualKey] = down;
+            TheWindow().state.pressedSinceRead[event.virtualKey] |= down;
         }
         break;
     }

@@ -1,36 +1,32 @@
 // window.h - the main window and the screen-mode settings.
 //
-// The game makes its settings before InitializeEngine; they are stored and
-// applied when the window and the graphics device are made. In window mode the
-// client area is the screen size times the window scale (truncated); in
-// full-screen mode the window covers the display at the screen size.
+// The game makes its settings before InitializeEngine; they are stored
+// (engine/core/screen.h, where the layers below read them) and applied when
+// the window and the graphics device are made.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/core/screen.h"
 #include "engine/platform/window/platform_window.h"
 
 int SetScreenMode(int width, int height, int colourBits, int refreshRate);   // 0, -1 (or -2)
-void StoreScreenMode(int width, int height, int colourBits, int refreshRate);  // the graphics layer's own record
 int SetWindowScale(double scale);                                           // 0
 int ChangeWindowMode(int windowMode);                                       // 1 window, 0 full screen
 int SetWindowTitle(const char* title);                                      // Shift_JIS; 0
 int SetWindowIconId(int id);                                                // 0
-int SetBackgroundColor(int red, int green, int blue);                       // the clear colour; 0
-uint32_t GetClearColour();                                                  // 0xFFRRGGBB
 // The program's icon pictures by resource id (32-bit ARGB), made before start-up.
 void RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 
-// Queries of the settings and the window.
-void GetScreenSettings(int& width, int& height, int& colourBits, int& refreshRate);   // with the defaults
-bool IsWindowModeOn();
-double GetWindowScale();
-void GetWantedClientSize(int& width, int& height);
+// Queries of the window.
 void GetWindowClientSize(int& width, int& height);      // the window's real client size; 0 x 0 without one
 int GetDesktopColourBits();                             // 32 when unknown
 
 // Engine internals: the window step of the start-up, shutdown and the window procedure.
 constexpr int kSecondInstance = -2;
+bool IsWindowActive();            // in the foreground
+bool IsWindowDestroyed();         // the window is gone (closed, or destroyed at shutdown)
+bool IsWindowCloseRequested();    // the window asked to close itself (a desktop it cannot follow)
 int CreateMainWindow();           // 0, -1, or kSecondInstance (with its log line; sets quitRequested)
 void CloseMainWindow();           // shutdown: window closed and destroyed, settings switched back
 void HandleWindowEvent(const PlatformEvent& event);

@@ -1,6 +1,6 @@
 // Tests of start-up, shutdown, the pump and the window, on SDL's offscreen
 // video driver (no display needed).
-#include "engine/core/engine.h"
+#include "engine/app/engine.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,10 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/engine_life.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
-#include "engine/core/window.h"
+#include "engine/app/window.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/midi/midi_player.h"
 #include "engine/platform/window/platform_window.h"
@@ -107,7 +106,7 @@ TEST_F(EngineTest, SettingsRefuseBadValues)
 TEST_F(EngineTest, PumpServesAtMostFiveEventsPerCall)
 {
     ASSERT_EQ(InitializeEngine(), 0);
-    while (PumpMessages() == 0 && GetEngineLife().windowActive) {
+    while (PumpMessages() == 0 && IsWindowActive()) {
         PlatformEvent e;
         if (!PlatformNextEvent(e)) break;   // drain what start-up left
         HandleWindowEvent(e);
@@ -212,7 +211,7 @@ TEST_F(EngineTest, MusicLoopsOnWhileTheWindowIsInactive)
     PlatformPostEvent(PlatformEvent{PlatformEventType::Deactivate, 0, 0, 0});
     EXPECT_EQ(PumpMessages(), 0);
     watcher.join();
-    EXPECT_TRUE(GetEngineLife().windowActive);
+    EXPECT_TRUE(IsWindowActive());
     // Not restarted, the piece would be silent for the last two of the three seconds.
     EXPECT_LT(silent * 5, samples.load()) << silent << " of " << samples << " samples found the music stopped";
 }

@@ -1,4 +1,5 @@
-// engine.h - engine start-up, shutdown and the message pump.
+// engine.h - engine start-up, shutdown and the message pump: the top of the
+// engine, above graphics, text, model, sound and files.
 //
 // InitializeEngine brings every subsystem up in a fixed order, PumpMessages
 // is called once per frame to serve the window and the engine's background
@@ -7,17 +8,14 @@
 // waiting threads first come, first served.
 #pragma once
 
+#include "engine/core/engine_state.h"   // the run state, FatalError
+
 int InitializeEngine();          // 0 (also when already running) or -1
 int ShutdownEngine();            // 0, also when not running
 int PumpMessages();              // 0 to go on, -1 when the program must end
 void WaitWhileInactive();        // holds the caller while the window is in the background
-[[noreturn]] void FatalError(const char* message);
-[[noreturn]] void FatalErrorFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 int SetAlwaysRunFlag(int flag);  // 1: the game runs on while its window is inactive
-bool IsEngineInitialized();
-bool IsEngineStarting();         // inside InitializeEngine
-bool IsQuitRequested();          // the window was closed or the program asked to end
 
 // The engine lock, for the three operations above and for tests.
 void AcquireEngineLock();

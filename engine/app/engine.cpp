@@ -10,22 +10,27 @@
 // active and returns as soon as the queue is empty; while the window is
 // inactive it holds the caller, sleeping 1 ms a pass and keeping the music and
 // streams going, until the window is active again or the program must quit.
-#include "engine/core/engine.h"
-
+// Each pump also rebuilds the graphics device when a present found it lost.
+//
+// The layers below reach this one only through the hooks installed at the
+// start (engine/core/engine_state.h): the pump, the wait while inactive, the
+// shutdown before a fatal exit.
+#include "engine/app/engine.h"
 
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <thread>
 
-#include "engine/core/engine_life.h"
+#include "engine/app/graphics_stack.h"
+#include "engine/app/window.h"
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
+#include "engine/core/screen.h"
 #include "engine/core/system_info.h"
 #include "engine/core/time_random.h"
-#include "engine/core/window.h"
 #include "engine/file/archive.h"
 #include "engine/file/stream.h"
 #include "engine/graphics/frame.h"
@@ -49,11 +54,21 @@ struct EngineLockState {
     uint64_t serving = 0;
 };
 
-EngineLockState& Lock()
+EngineLockState& TheEngineLock()
 {
     static EngineLockState lock;
     return lock;
 }
+
+// What the start-up, the pump and the shutdown keep between calls. The run
+// state every layer reads (started, starting, quit requested) is in
+// engine/core/engine_state.h, the window's own state in window.cpp.
+struct EngineLife {
+    bool alwaysRun = false;
+    bool painting = false;        // the repaint presents: draws must not wait for the window
+    std::thread::id mainThread;
+    std::string startDirectory;
+};
 
 EngineLife g_life;
 
@@ -72,7 +87,7 @@ int FailStart(const char* logText, const std::string& detail, bool logged = fals
     if (!logged) WriteLog(logText);
     std::fprintf(stderr, "vaduvadoz: %s%s%s\n", ShiftJisToUtf8(logText).c_str(), detail.empty() ? "" : ": ",
                  detail.c_str());
-    g_life.starting = false;
+    SetEngineStarting(false);
     return -1;
 }
 
@@ -80,7 +95,7 @@ int FailStart(const char* logText, const std::string& detail, bool logged = fals
 // drawing to the back buffer), without waiting for the vertical blank.
 void RepaintWindow()
 {
-    if (!IsWindowModeOn() || GetDrawTarget() != -2) return;
+    if (!IsWindowModeOn() || GetDrawTarget() != kDrawTargetBack) return;
     GraphicsDevice& graphics = Graphics();
     const bool noVsync = graphics.noVsync;
     SetWaitVSyncFlag(0);
@@ -107,16 +122,15 @@ void CheckDisplayMode()
 
 void RunShutdownSteps()
 {
-    g_life.ending = true;
     SetWindowRepaintHandler(nullptr);
     TerminateGraphics();
     StopInput();
     WriteLog("入力関連の終了処理... 完了\n");
     TerminateSoundSystem();
     CloseMainWindow();
-    g_life.initialised = false;
+    SetEngineInitialized(false);
     int32_t start = GetNowMilliseconds();
-    while (PumpMessages() == 0 && !g_life.windowDestroyed && ElapsedMilliseconds(start) < 1000) {
+    while (PumpMessages() == 0 && !IsWindowDestroyed() && ElapsedMilliseconds(start) < 1000) {
     }
     PlatformVideoStop();
     if (!g_life.startDirectory.empty() && !PlatformChangeToNativeDirectory(g_life.startDirectory)) {
@@ -127,16 +141,16 @@ void RunShutdownSteps()
     CloseLog();
 }
 
-}  // namespace
-
-EngineLife& GetEngineLife()
+void ShutdownAfterFatalError()
 {
-    return g_life;
+    if (IsEngineInitialized()) RunShutdownSteps();
 }
+
+}  // namespace
 
 void AcquireEngineLock()
 {
-    EngineLockState& lock = Lock();
+    EngineLockState& lock = TheEngineLock();
     std::unique_lock<std::mutex> guard(lock.guard);
     const std::thread::id self = std::this_thread::get_id();
     if (lock.depth > 0 && lock.owner == self) {
@@ -152,7 +166,7 @@ void AcquireEngineLock()
 
 void ReleaseEngineLock()
 {
-    EngineLockState& lock = Lock();
+    EngineLockState& lock = TheEngineLock();
     {
         std::lock_guard<std::mutex> guard(lock.guard);
         if (lock.depth == 0 || lock.owner != std::this_thread::get_id()) return;
@@ -161,21 +175,6 @@ void ReleaseEngineLock()
         lock.owner = std::thread::id();
     }
     lock.released.notify_all();
-}
-
-bool IsEngineInitialized()
-{
-    return g_life.initialised;
-}
-
-bool IsEngineStarting()
-{
-    return g_life.starting;
-}
-
-bool IsQuitRequested()
-{
-    return g_life.quitRequested;
 }
 
 int SetAlwaysRunFlag(int flag)
@@ -187,11 +186,13 @@ int SetAlwaysRunFlag(int flag)
 int InitializeEngine()
 {
     EngineLockGuard lock;
-    if (g_life.initialised) return 0;
+    if (IsEngineInitialized()) return 0;
     const bool alwaysRun = g_life.alwaysRun;
     g_life = EngineLife{};
     g_life.alwaysRun = alwaysRun;
-    g_life.starting = true;
+    ClearQuitRequest();
+    SetEngineStarting(true);
+    InstallEngineHooks(EngineHooks{PumpMessages, WaitWhileInactive, ShutdownAfterFatalError});
 
     std::string error;
     const bool video = PlatformVideoStart(error);
@@ -236,16 +237,16 @@ int InitializeEngine()
     if (graphicsResult != 0) return FailStart("グラフィックスデバイスを作成できませんでした\n", "", true);
     SetWindowRepaintHandler(RepaintWindow);
 
-    g_life.initialised = true;
-    SelectDrawTarget(-4);
-    g_life.starting = false;
+    SetEngineInitialized(true);
+    SelectDrawTarget(kDrawTargetFront);
+    SetEngineStarting(false);
     return 0;
 }
 
 int ShutdownEngine()
 {
     EngineLockGuard lock;
-    if (!g_life.initialised) return 0;
+    if (!IsEngineInitialized()) return 0;
     RunShutdownSteps();
     return 0;
 }
@@ -261,27 +262,26 @@ static void RunSoundServices()
 int PumpMessages()
 {
     EngineLockGuard lock;
-    if (g_life.pumpBusy) return 0;
     if (PlatformHasWindow() && std::this_thread::get_id() == g_life.mainThread) {
         ForgetReadKeyPresses();
         bool finished = false;
         int counter = 0;
         for (;;) {
-            const bool runsFree = g_life.windowActive || g_life.alwaysRun || g_life.closeRequested;
-            if (runsFree && (finished || g_life.quitRequested)) break;
+            const bool runsFree = IsWindowActive() || g_life.alwaysRun || IsWindowCloseRequested();
+            if (runsFree && (finished || IsQuitRequested())) break;
             finished = true;
-            if (!g_life.windowActive && !g_life.alwaysRun) {
+            if (!IsWindowActive() && !g_life.alwaysRun) {
                 RunSoundServices();
                 PlatformSleepMilliseconds(1);
             }
             PlatformEvent event;
             bool leave = false;
             while (PlatformNextEvent(event)) {
-                if (g_life.quitRequested) {
+                if (IsQuitRequested()) {
                     leave = true;
                     break;
                 }
-                if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
+                if (event.type == PlatformEventType::Quit) RequestQuit();
                 HandleWindowEvent(event);
                 if (++counter == 5) {
                     counter = 0;
@@ -290,45 +290,27 @@ int PumpMessages()
                 }
                 finished = false;
             }
-            if (leave || g_life.quitRequested) break;
+            if (leave || IsQuitRequested()) break;
         }
     } else if (!PlatformHasWindow()) {
         // Without a window the queue still carries the quit message of a window
         // that is gone.
         PlatformEvent event;
         while (PlatformNextEvent(event)) {
-            if (event.type == PlatformEventType::Quit) g_life.quitRequested = true;
+            if (event.type == PlatformEventType::Quit) RequestQuit();
         }
     }
     RunSoundServices();
+    if (!g_life.painting) RestoreLostGraphics();
     ServiceFrontScreen();
-    return g_life.quitRequested ? -1 : 0;
+    return IsQuitRequested() ? -1 : 0;
 }
 
 void WaitWhileInactive()
 {
-    if (g_life.painting || g_life.windowActive || (g_life.alwaysRun && IsWindowModeOn())) return;
+    if (g_life.painting || IsWindowActive() || (g_life.alwaysRun && IsWindowModeOn())) return;
     if (!PlatformHasWindow()) return;
-    while (!g_life.windowActive) {
+    while (!IsWindowActive()) {
         if (PumpMessages() == -1) break;
     }
-}
-
-void FatalError(const char* message)
-{
-    WriteLog(message);
-    WriteLog("\n");
-    std::fprintf(stderr, "vaduvadoz: %s\n", ShiftJisToUtf8(message).c_str());
-    if (g_life.initialised) RunShutdownSteps();
-    std::exit(-1);
-}
-
-void FatalErrorFormat(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    FatalError(buffer);
 }
