@@ -107,16 +107,25 @@ hold_for_credit() {
   sleep 0.2
 }
 
-# Prints the id of the game's window, or fails saying whether the game still runs.
-# Searched for again until it is there and still there when looked at: the
-# graphics library's start-up makes and destroys a window of its own, which
-# a search that happens to meet it fails on.
+# Prints the id of the game's window, or fails saying whether the game still
+# runs. The window is found by the game's process (the _NET_WM_PID the
+# graphics library sets), else by its title, and must still be there when
+# looked at: the graphics library's start-up makes and destroys a window of
+# its own, which a search that happens to meet it fails on. On a loaded
+# machine the X server refuses new connections now and then, for seconds at a
+# time: a search that could not connect is no answer and is made again, for up
+# to three minutes of the game running. A check whose run ends on its own does
+# not search at all: it reads what the run wrote.
 game_window() {
-  local pid=$1 window=""
-  for _ in $(seq 1 360); do
-    window=$(xdotool search --name "vaduvadoz" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && xwininfo -id "$window" > /dev/null 2>&1 && break
-    window=""
+  local pid=$1 window="" id
+  local deadline=$((SECONDS + 180))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    for id in $(xdotool search --pid "$pid" 2>/dev/null; xdotool search --name "vaduvadoz" 2>/dev/null); do
+      if [[ "$(xwininfo -id "$id" 2>/dev/null)" == *"Map State: IsViewable"* ]]; then
+        window=$id
+        break 2
+      fi
+    done
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.25
   done

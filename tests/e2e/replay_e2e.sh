@@ -25,11 +25,12 @@ same() {   # same FILE... : all the same bytes
   done
 }
 
-# Replays JOURNAL in the window to the end, writing the record reached to SAVE.
+# Replays JOURNAL in the window to the end, writing the record reached to
+# SAVE. The replay ends on its own: what it wrote is the result, with no need
+# to find its window in time.
 replay_in_window() {
   "$game" --replay "$1" --save-to "$2" --screenshot replay.png > game.out 2> game.err &
   local pid=$!
-  game_window "$pid" > /dev/null
   wait_end "$pid" 300
   [ "$end_code" = 0 ] || { echo "FAIL: the replay of $1 ended with $end_code"; cat game.err; exit 1; }
 }
@@ -75,9 +76,11 @@ echo "ok: a run recorded by the game ($frames frames, $clocks clock and $effects
 echo "    its save, the window's replay and the simulator's replay agree"
 
 # 2. A journal made by the simulator, from the challenge save, replayed in the
-# window while the player presses keys that must not count.
+# window while the player presses keys that must not count. It lasts a minute,
+# so that the keys are pressed while it plays even when its window takes long
+# to be found.
 sim --frames 400000 --tap Space/2 --until challenge --save challenge.dat
-"$build/vaduvadoz-sim" --load challenge.dat --frames 240 --tap Z/9 --tap Space/3@0-120 --hold S@150-200 \
+"$build/vaduvadoz-sim" --load challenge.dat --frames 1200 --tap Z/9 --tap Space/3@0-120 --hold S@150-200 \
   --record sim.journal --save simulated.dat > /dev/null
 "$game" --replay sim.journal --save-to window.dat > game.out 2> game.err &
 pid=$!
@@ -94,7 +97,6 @@ echo "ok: a journal made by the simulator replays in the window to the same save
 # The demonstration plays a journal's keys instead of its own (it ends with the journal here).
 "$game" --demo 600 --replay sim.journal --save-to demo.dat > game.out 2> game.err &
 pid=$!
-game_window "$pid" > /dev/null
 wait_end "$pid" 300
 [ "$end_code" = 0 ] || { echo "FAIL: the demonstration of a journal ended with $end_code"; cat game.err; exit 1; }
 same simulated.dat demo.dat
@@ -133,4 +135,11 @@ status=0
 "$game" --replay recorded.dat > game.out 2> game.err || status=$?
 [ "$status" = 1 ] && grep -q "not a journal" game.err || { echo "FAIL: a save given as a journal: $status"; cat game.err; exit 1; }
 echo "ok: a file that is not a journal is refused"
+
+# 6. A recording that cannot be written ends with status 1 and says why.
+status=0
+"$game" --demo 2 --record /dev/full > game.out 2> game.err || status=$?
+[ "$status" = 1 ] && grep -q "could not be written" game.err ||
+  { echo "FAIL: a journal that could not be written ended with $status"; cat game.err; exit 1; }
+echo "ok: a recording that could not be written ends with status 1"
 echo "1 passed, 0 failed"
