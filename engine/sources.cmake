@@ -24,6 +24,7 @@ set(ENGINE_BASE_SOURCES
   platform/midi/midi_sequence.cpp
   platform/system/cpu_facts.cpp
   platform/system/text_paths.cpp
+  platform/window/posted_events.cpp
 )
 set(ENGINE_SUBSYSTEM_SOURCES
   file/archive.cpp

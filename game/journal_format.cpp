@@ -372,15 +372,15 @@ bool JournalReader::TakeVarint(uint64_t& value)
         value |= static_cast<uint64_t>(byte & 0x7F) << shift;
         if ((byte & 0x80) == 0) return true;
     }
-    Fail(Status::Damaged, "a number runs on");
-    return false;
+    return Fail(Status::Damaged, "a number runs on");
 }
 
-void JournalReader::Fail(Status status, const std::string& why)
+bool JournalReader::Fail(Status status, const std::string& why)
 {
-    if (status_ != Status::Reading) return;
+    if (status_ != Status::Reading) return false;
     status_ = status;
     why_ = why;
+    return false;
 }
 
 // After a failed read: cut off, or damaged.
@@ -392,121 +392,124 @@ bool JournalReader::InputFailed()
     return false;
 }
 
+// One item of a piece: its tag read, the item is parsed into the piece.
+// More: go on; Checked: the checkpoint matched and the piece's frames are
+// ready; Stop: the journal ended, was cut off or is damaged (status_ says).
+JournalReader::Step JournalReader::ReadItem(uint8_t tag, Piece& piece, uint32_t crcBefore)
+{
+    auto stop = [](bool) { return Step::Stop; };
+    auto openFrame = [&] {
+        if (piece.inFrame) return;
+        piece.inFrame = true;
+        piece.frame = JournalFrame{};
+        piece.frame.keys = piece.keys;
+    };
+    uint8_t word[4];
+    uint64_t number = 0;
+    switch (tag) {
+    case kRun:
+        if (piece.inFrame) return stop(Fail(Status::Damaged, "a run inside a frame"));
+        if (!TakeVarint(number)) return stop(InputFailed());
+        if (number == 0 || number > (1ull << 40)) {
+            return stop(Fail(Status::Damaged, "a run of " + std::to_string(number) + " frames"));
+        }
+        piece.staged.push_back(Pending{JournalFrame{piece.keys, false, 0, {}, {}}, static_cast<int64_t>(number)});
+        piece.stagedFrames += static_cast<int64_t>(number);
+        return Step::More;
+    case kKeys:
+        if (piece.inFrame) return stop(Fail(Status::Damaged, "keys in the middle of a frame"));
+        if (!TakeBytes(word, 2)) return stop(InputFailed());
+        piece.keys = static_cast<uint16_t>(word[0] | word[1] << 8);
+        if ((piece.keys & ~kKeyMaskBits) != 0) return stop(Fail(Status::Damaged, "a key the game does not read"));
+        openFrame();
+        return Step::More;
+    case kCredit:
+        if (!TakeBytes(word, 4)) return stop(InputFailed());
+        openFrame();
+        piece.frame.setsCredit = true;
+        piece.frame.credit = static_cast<int32_t>(GetU32(word));
+        return Step::More;
+    case kClock:
+    case kEffectIdle:
+    case kEffectBusy:
+        openFrame();
+        if (piece.frame.kinds.size() >= kMaxReadingsPerFrame) {
+            return stop(Fail(Status::Damaged, "too many readings in one frame"));
+        }
+        if (tag == kClock) {
+            if (!TakeVarint(number)) return stop(InputFailed());
+            piece.clock = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(piece.clock) + UnZigZag(number)));
+            piece.frame.kinds.push_back(JournalReading::Clock);
+            piece.frame.clocks.push_back(piece.clock);
+        } else {
+            piece.frame.kinds.push_back(tag == kEffectBusy ? JournalReading::EffectBusy : JournalReading::EffectIdle);
+        }
+        return Step::More;
+    case kFrameEnd:
+        if (!piece.inFrame) return stop(Fail(Status::Damaged, "a frame end without a frame"));
+        piece.staged.push_back(Pending{std::move(piece.frame), 1});
+        piece.stagedFrames += 1;
+        piece.inFrame = false;
+        return Step::More;
+    case kCheckpoint: return ReadCheckpoint(piece, crcBefore);
+    case kEnd: return stop(ReadEnd(piece));
+    default: return stop(Fail(Status::Damaged, "an unknown item"));
+    }
+}
+
+// A checkpoint: the frames counted so far and the checksum of the piece.
+JournalReader::Step JournalReader::ReadCheckpoint(Piece& piece, uint32_t crcBefore)
+{
+    uint8_t check[8];
+    if (!TakeBytes(check, 8)) {
+        InputFailed();
+        return Step::Stop;
+    }
+    if (piece.inFrame || GetU32(check) != static_cast<uint32_t>(framesChecked_ + piece.stagedFrames) ||
+        GetU32(check + 4) != crcBefore) {
+        Fail(Status::Damaged, "a checkpoint does not match");
+        return Step::Stop;
+    }
+    crc_ = 0;
+    framesChecked_ += piece.stagedFrames;
+    keys_ = piece.keys;
+    lastClock_ = piece.clock;
+    ready_ = std::move(piece.staged);
+    readyAt_ = 0;
+    return Step::Checked;
+}
+
+// The end mark: the frame count, then the zlib stream's own end, its
+// checksum matching. Always false: there is nothing more to read.
+bool JournalReader::ReadEnd(const Piece& piece)
+{
+    uint8_t word[4];
+    if (!TakeBytes(word, 4)) return InputFailed();
+    if (piece.inFrame || !piece.staged.empty() || GetU32(word) != static_cast<uint32_t>(framesChecked_)) {
+        return Fail(Status::Damaged, "its end mark does not match");
+    }
+    if (Fill(1) || inflate_->GetStatus() != InflateReader::Status::End) {
+        return Fail(Status::Damaged, "data after its end mark, or a bad checksum");
+    }
+    status_ = Status::End;
+    return false;
+}
+
 // Parses items up to the next checkpoint; the frames they make become ready
 // only when it matches.
 bool JournalReader::ReadCheckedPiece()
 {
-    std::vector<Pending> staged;
-    int64_t stagedFrames = 0;
-    JournalFrame frame;
-    bool inFrame = false;
-    uint16_t keys = keys_;
-    int32_t clock = lastClock_;
+    Piece piece;
+    piece.keys = keys_;
+    piece.clock = lastClock_;
     pieceBytes_ = 0;
-    auto openFrame = [&] {
-        if (inFrame) return;
-        inFrame = true;
-        frame = JournalFrame{};
-        frame.keys = keys;
-    };
     for (;;) {
-        if (pieceBytes_ > kMaxPieceBytes) {
-            Fail(Status::Damaged, "no checkpoint where one is due");
-            return false;
-        }
+        if (pieceBytes_ > kMaxPieceBytes) return Fail(Status::Damaged, "no checkpoint where one is due");
         const uint32_t crcBefore = crc_;
         uint8_t tag = 0;
         if (!TakeBytes(&tag, 1)) return InputFailed();
-        uint8_t word[4];
-        uint64_t number = 0;
-        switch (tag) {
-        case kRun:
-            if (inFrame || !TakeVarint(number)) return inFrame ? (Fail(Status::Damaged, "a run inside a frame"), false) : InputFailed();
-            if (number == 0 || number > (1ull << 40)) {
-                Fail(Status::Damaged, "a run of " + std::to_string(number) + " frames");
-                return false;
-            }
-            staged.push_back(Pending{JournalFrame{keys, false, 0, {}, {}}, static_cast<int64_t>(number)});
-            stagedFrames += static_cast<int64_t>(number);
-            break;
-        case kKeys:
-            if (inFrame) {
-                Fail(Status::Damaged, "keys in the middle of a frame");
-                return false;
-            }
-            if (!TakeBytes(word, 2)) return InputFailed();
-            keys = static_cast<uint16_t>(word[0] | word[1] << 8);
-            if ((keys & ~kKeyMaskBits) != 0) {
-                Fail(Status::Damaged, "a key the game does not read");
-                return false;
-            }
-            openFrame();
-            break;
-        case kCredit:
-            if (!TakeBytes(word, 4)) return InputFailed();
-            openFrame();
-            frame.setsCredit = true;
-            frame.credit = static_cast<int32_t>(GetU32(word));
-            break;
-        case kClock:
-        case kEffectIdle:
-        case kEffectBusy:
-            openFrame();
-            if (frame.kinds.size() >= kMaxReadingsPerFrame) {
-                Fail(Status::Damaged, "too many readings in one frame");
-                return false;
-            }
-            if (tag == kClock) {
-                if (!TakeVarint(number)) return InputFailed();
-                clock = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(clock) + UnZigZag(number)));
-                frame.kinds.push_back(JournalReading::Clock);
-                frame.clocks.push_back(clock);
-            } else {
-                frame.kinds.push_back(tag == kEffectBusy ? JournalReading::EffectBusy : JournalReading::EffectIdle);
-            }
-            break;
-        case kFrameEnd:
-            if (!inFrame) {
-                Fail(Status::Damaged, "a frame end without a frame");
-                return false;
-            }
-            staged.push_back(Pending{std::move(frame), 1});
-            stagedFrames += 1;
-            inFrame = false;
-            break;
-        case kCheckpoint: {
-            uint8_t check[8];
-            if (!TakeBytes(check, 8)) return InputFailed();
-            if (inFrame || GetU32(check) != static_cast<uint32_t>(framesChecked_ + stagedFrames) ||
-                GetU32(check + 4) != crcBefore) {
-                Fail(Status::Damaged, "a checkpoint does not match");
-                return false;
-            }
-            crc_ = 0;
-            framesChecked_ += stagedFrames;
-            keys_ = keys;
-            lastClock_ = clock;
-            ready_ = std::move(staged);
-            readyAt_ = 0;
-            return true;
-        }
-        case kEnd:
-            if (!TakeBytes(word, 4)) return InputFailed();
-            if (inFrame || !staged.empty() || GetU32(word) != static_cast<uint32_t>(framesChecked_)) {
-                Fail(Status::Damaged, "its end mark does not match");
-                return false;
-            }
-            // The zlib stream must end here, its checksum matching.
-            if (Fill(1) || inflate_->GetStatus() != InflateReader::Status::End) {
-                Fail(Status::Damaged, "data after its end mark, or a bad checksum");
-                return false;
-            }
-            status_ = Status::End;
-            return false;
-        default:
-            Fail(Status::Damaged, "an unknown item");
-            return false;
-        }
+        const Step step = ReadItem(tag, piece, crcBefore);
+        if (step != Step::More) return step == Step::Checked;
     }
 }
 

@@ -150,8 +150,15 @@ private:
     bool Fill(size_t need);
     bool TakeBytes(uint8_t* out, size_t size);
     bool TakeVarint(uint64_t& value);
+    struct Pending;
+    // What a piece (the items up to a checkpoint) has parsed so far.
+    struct Piece;
+    enum class Step { More, Checked, Stop };
     bool ReadCheckedPiece();
-    void Fail(Status status, const std::string& why);
+    Step ReadItem(uint8_t tag, Piece& piece, uint32_t crcBefore);
+    Step ReadCheckpoint(Piece& piece, uint32_t crcBefore);
+    bool ReadEnd(const Piece& piece);
+    bool Fail(Status status, const std::string& why);   // always false
 
     std::unique_ptr<InflateReader> inflate_;
     std::FILE* file_ = nullptr;
@@ -173,6 +180,14 @@ private:
     struct Pending {
         JournalFrame frame;
         int64_t count = 1;
+    };
+    struct Piece {
+        std::vector<Pending> staged;
+        int64_t stagedFrames = 0;
+        JournalFrame frame;
+        bool inFrame = false;
+        uint16_t keys = 0;
+        int32_t clock = 0;
     };
     std::vector<Pending> ready_;
     size_t readyAt_ = 0;

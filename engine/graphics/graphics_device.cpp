@@ -292,7 +292,7 @@ void ApplyInitialDeviceState()
     if (!device) return;
     device->SetRenderState(kRsCullMode, kCullNone);
     device->SetRenderState(kRsLighting, 1);
-    device->SetRenderState(kRsShadeMode, 2);
+    device->SetRenderState(kRsShadeMode, kShadeGouraud);
     device->SetRenderState(kRsDitherEnable, 0);
     device->SetRenderState(kRsSpecularEnable, 1);
     device->SetRenderState(kRsAmbientMaterialSource, kMcsMaterial);

@@ -91,6 +91,26 @@ void PrepareProcessOnce()
 
 bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
 {
+    if (!StartOpenGl()) return false;
+    caps_ = FixedFunctionCaps();
+    D3D9Surface* back = nullptr;
+    if (CreateRenderTarget(parameters.backBufferWidth, parameters.backBufferHeight, parameters.backBufferFormat, 0, 0,
+                           true, &back) != kD3DOk) {
+        return false;
+    }
+    backBuffer_.reset(back);
+    renderTarget_ = back;
+    SetDefaultStates(parameters);
+    presentInterval_ = parameters.presentationInterval;
+    SetPresentInterval(presentInterval_);
+    gl_->dirty = kDirtyAll;
+    return true;
+}
+
+// The context on the window, the first program built, the buffers,
+// framebuffers and samplers the device draws with.
+bool D3D9Device::StartOpenGl()
+{
     gl_ = std::make_unique<D3D9GlState>();
     gl_->window = static_cast<SDL_Window*>(window_);
     gl_->context = SDL_GL_CreateContext(gl_->window);
@@ -117,21 +137,16 @@ bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
     if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);   // Direct3D's clip depth 0 .. w
     }
+    return true;
+}
 
-    caps_ = FixedFunctionCaps();
-
-    D3D9Surface* back = nullptr;
-    if (CreateRenderTarget(parameters.backBufferWidth, parameters.backBufferHeight, parameters.backBufferFormat, 0, 0,
-                           true, &back) != kD3DOk) {
-        return false;
-    }
-    backBuffer_.reset(back);
-    renderTarget_ = back;
-
-    // Direct3D 9's documented defaults.
+// Direct3D 9's documented defaults of the render, sampler and stage states,
+// the transforms, the viewport and the scissor.
+void D3D9Device::SetDefaultStates(const D3DPresentParameters& parameters)
+{
     renderStates_[kRsZEnable] = parameters.enableAutoDepthStencil ? 1 : 0;
-    renderStates_[kRsFillMode] = 3;
-    renderStates_[kRsShadeMode] = 2;
+    renderStates_[kRsFillMode] = kFillSolid;
+    renderStates_[kRsShadeMode] = kShadeGouraud;
     renderStates_[kRsZWriteEnable] = 1;
     renderStates_[kRsSrcBlend] = kBlendOne;
     renderStates_[kRsDestBlend] = kBlendZero;
@@ -166,10 +181,6 @@ bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
     viewport_ = D3DViewport{0, 0, parameters.backBufferWidth, parameters.backBufferHeight, 0.0f, 1.0f};
     scissor_ = D3DRect{0, 0, static_cast<int32_t>(parameters.backBufferWidth),
                        static_cast<int32_t>(parameters.backBufferHeight)};
-    presentInterval_ = parameters.presentationInterval;
-    SetPresentInterval(presentInterval_);
-    gl_->dirty = kDirtyAll;
-    return true;
 }
 
 D3D9Device::~D3D9Device()

@@ -202,6 +202,8 @@ private:
 };
 #else
     bool Initialize(const D3DPresentParameters& parameters);
+    bool StartOpenGl();
+    void SetDefaultStates(const D3DPresentParameters& parameters);
     D3D9Surface* NewSurface(uint32_t width, uint32_t height, D3DFormat format);
     D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
     void BindDrawFramebuffer();
@@ -255,7 +257,8 @@ private:
 #endif
 
 // The adapter object: display modes, format questions, capabilities and the
-// device. Create returns null when there is no usable OpenGL window.
+// device. Create returns null when there is no usable device (no OpenGL 3.3
+// context on Linux, no Direct3D 9 on Windows).
 class D3D9Object {
 public:
     static D3D9Object* Create();

@@ -102,6 +102,8 @@ enum D3DRenderState : uint32_t {
 };
 
 enum D3DCull : uint32_t { kCullNone = 1, kCullCw = 2, kCullCcw = 3 };
+enum D3DFillMode : uint32_t { kFillPoint = 1, kFillWireframe = 2, kFillSolid = 3 };
+enum D3DShadeMode : uint32_t { kShadeFlat = 1, kShadeGouraud = 2 };
 enum D3DCmp : uint32_t {
     kCmpNever = 1, kCmpLess, kCmpEqual, kCmpLessEqual, kCmpGreater, kCmpNotEqual, kCmpGreaterEqual, kCmpAlways,
 };

@@ -33,7 +33,7 @@ public:
     bool Playing() const { return playing_; }
     // Sends every message due at `now`. Returns the microseconds until the
     // next one is due, or -1 when nothing is playing; a piece that has
-    // played to its end stops, and Ended() is then true once.
+    // played to its end stops, and TakeEnded() is then true once.
     int64_t Advance(int64_t now, MidiSend send, void* user);
     bool TakeEnded();
 

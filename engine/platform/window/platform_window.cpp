@@ -6,6 +6,7 @@
 // into Windows virtual-key codes here, so everything above speaks the codes
 // of the key tables.
 #include "engine/platform/window/platform_window.h"
+#include "engine/platform/window/posted_events.h"
 
 #include <SDL.h>
 #include <sys/socket.h>
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -25,8 +24,6 @@ struct WindowPlatformState {
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     int instanceSocket = -1;
-    std::mutex postedLock;   // other threads may post, as to a window's queue
-    std::deque<PlatformEvent> posted;
 };
 
 WindowPlatformState g_platform;
@@ -319,32 +316,13 @@ void PlatformEnableTextInput(bool enable)
 
 bool PlatformNextEvent(PlatformEvent& event)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_platform.postedLock);
-        if (!g_platform.posted.empty()) {
-            event = g_platform.posted.front();
-            g_platform.posted.pop_front();
-            return true;
-        }
-    }
+    if (TakePostedEvent(event)) return true;
     if (!g_platform.videoStarted) return false;
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
         if (Translate(sdl, event)) return true;
     }
     return false;
-}
-
-void PlatformPostEvent(const PlatformEvent& event)
-{
-    std::lock_guard<std::mutex> lock(g_platform.postedLock);
-    g_platform.posted.push_back(event);
-}
-
-void PlatformClearPostedEvents()
-{
-    std::lock_guard<std::mutex> lock(g_platform.postedLock);
-    g_platform.posted.clear();
 }
 
 void PlatformSleepMilliseconds(int ms)

@@ -1,4 +1,5 @@
-// platform_window.h - the window system stand-in, over SDL2.
+// platform_window.h - the window system: SDL2 on Linux
+// (platform_window.cpp), Win32 on Windows (platform_window_win32.cpp).
 //
 // One top-level window, an event queue the engine drains one event at a time
 // (the engine's own posted events first, then the window system's), the
@@ -51,7 +52,7 @@ bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int
                           std::string& error);
 void PlatformDestroyWindow();
 bool PlatformHasWindow();
-void* PlatformNativeWindow();                            // the SDL window, for the graphics stand-in
+void* PlatformNativeWindow();                            // the SDL window or the HWND, for the graphics device
 void PlatformSetWindowTitle(const std::string& title);
 void PlatformSetWindowIcon(const uint32_t* argb, int width, int height);
 void PlatformSetWindowGeometry(int x, int y, int width, int height);

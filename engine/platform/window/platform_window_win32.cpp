@@ -7,6 +7,7 @@
 // told left from right, as the key tables want). Positions and sizes given
 // here are the client area's, as on Linux: the frame goes around them.
 #include "engine/platform/window/platform_window.h"
+#include "engine/platform/window/posted_events.h"
 
 #include <windows.h>
 
@@ -15,7 +16,6 @@
 
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,8 +33,6 @@ struct WindowPlatformState {
     HIMC inputContext = nullptr;   // kept while the text-input method is switched off
     bool cursorShown = true;
     bool fullScreen = false;
-    std::mutex postedLock;         // other threads may post, as to a window's queue
-    std::deque<PlatformEvent> posted;
     std::deque<PlatformEvent> windowEvents;
 };
 
@@ -367,14 +365,7 @@ void PlatformEnableTextInput(bool enable)
 
 bool PlatformNextEvent(PlatformEvent& event)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_platform.postedLock);
-        if (!g_platform.posted.empty()) {
-            event = g_platform.posted.front();
-            g_platform.posted.pop_front();
-            return true;
-        }
-    }
+    if (TakePostedEvent(event)) return true;
     if (!g_platform.videoStarted) return false;
     MSG message;
     while (g_platform.windowEvents.empty() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -389,18 +380,6 @@ bool PlatformNextEvent(PlatformEvent& event)
     event = g_platform.windowEvents.front();
     g_platform.windowEvents.pop_front();
     return true;
-}
-
-void PlatformPostEvent(const PlatformEvent& event)
-{
-    std::lock_guard<std::mutex> lock(g_platform.postedLock);
-    g_platform.posted.push_back(event);
-}
-
-void PlatformClearPostedEvents()
-{
-    std::lock_guard<std::mutex> lock(g_platform.postedLock);
-    g_platform.posted.clear();
 }
 
 void PlatformSleepMilliseconds(int ms)
