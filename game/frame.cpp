@@ -26,6 +26,18 @@ FramePace PaceFrame(int32_t periodStart, int32_t now)
     return FramePace{kFrameMilliseconds - elapsed, (periodStart + kFrameMilliseconds) & 0x7FFFFFFF};
 }
 
+double FrameRateSample::Figure(int32_t periodStart)
+{
+    if (frames == 0) sample = (periodStart - sample) & 0x7FFFFFFF;
+    const double figure = 1000.0 / (sample != 0 ? sample : 1);
+    frames += 1;
+    if (frames == 60) {
+        sample = periodStart;
+        frames = 0;
+    }
+    return figure;
+}
+
 void EnterPlay()
 {
     ApplyStartupDefaults();

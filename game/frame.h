@@ -20,6 +20,19 @@ struct FramePace {
 };
 FramePace PaceFrame(int32_t periodStart, int32_t now);
 
+// The frame-rate figure: 1000 divided by the length of the one frame that
+// follows each 60-frame boundary. A frame's length is measured between the
+// starts of its period and the next on the schedule, which is when frames
+// are shown, not at some point of the work inside them. Until the first
+// sample it is the schedule's own figure, 20.0 (a run shorter than 61 frames,
+// a screenshot of a few seconds, never measures one).
+struct FrameRateSample {
+    int frames = 1;
+    int32_t sample = kFrameMilliseconds;
+
+    double Figure(int32_t periodStart);
+};
+
 void EnterPlay();             // after the assets: start-up defaults, effect volume, music, playing
 const char* StartupMusic();   // the piece the saved state resumes with
 void StepPlayingFrame();      // (resumed waits,) table, roulette ball, slot, payout, the F5 roulette test

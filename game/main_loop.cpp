@@ -69,28 +69,6 @@ int32_t WaitForFrameEnd(int32_t periodStart)
     return pace.nextPeriodStart;
 }
 
-// The frame-rate figure: 1000 divided by the length of the one frame that
-// follows each 60-frame boundary; 1000.0 until the first sample. A frame's
-// length is measured between the starts of its period and the next on the
-// schedule, which is when frames are shown, not at some point of the work
-// inside them.
-struct FrameRateSample {
-    int frames = 1;
-    int32_t sample = 1;
-
-    double Figure(int32_t periodStart)
-    {
-        if (frames == 0) sample = (periodStart - sample) & 0x7FFFFFFF;
-        const double figure = 1000.0 / (sample != 0 ? sample : 1);
-        frames += 1;
-        if (frames == 60) {
-            sample = periodStart;
-            frames = 0;
-        }
-        return figure;
-    }
-};
-
 // The last frame copied from the back buffer, written as a PNG on the way out.
 struct ShownFrame {
     std::vector<uint8_t> bgra;

@@ -36,4 +36,18 @@ TEST(FramePaceTest, FramesKeepAFixedFiftyMillisecondScheduleAndStartAgainWhenLat
     }
 }
 
+// The figure drawn in the corner: the schedule's 20.0 before the first
+// sample (a short run is never shown the 1000.0 of an unmeasured frame),
+// then each sample's frame, the one after every 60-frame boundary.
+TEST(FrameRateTest, TheFigureIsTheSchedulesUntilAFrameIsMeasured)
+{
+    FrameRateSample rate;
+    int32_t periodStart = 1000;
+    for (int frame = 0; frame < 61; ++frame, periodStart += kFrameMilliseconds) {
+        EXPECT_DOUBLE_EQ(rate.Figure(periodStart), 20.0) << frame;
+    }
+    for (int frame = 0; frame < 60; ++frame, periodStart += 100) rate.Figure(periodStart);   // slow frames
+    EXPECT_DOUBLE_EQ(rate.Figure(periodStart), 10.0);
+}
+
 }  // namespace
