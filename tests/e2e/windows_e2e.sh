@@ -3,7 +3,7 @@
 # with its Wine prefix and wineserver): the game starts and plays, Z drops
 # three medals (each waited for on the credit shown), F12 saves and ends; the
 # save is the Linux build's format (its simulator reads the credit), and each
-# build reads the other's saves.
+# build reads the other's saves; cmake --install of the Windows build.
 #   windows_e2e.sh WINDOWS_BUILD_FOLDER LINUX_BUILD_FOLDER
 set -euo pipefail
 windows=$(realpath "$1")
@@ -73,4 +73,13 @@ panel=$(differ 1024x180+0+588)
 awk -v s="$scene" -v p="$panel" 'BEGIN { exit !(s < 0.04 && p < 0.01) }' ||
   { echo "FAIL: the frames differ: scene $scene, panel $panel"; exit 1; }
 echo "ok: the same frame from the same save: mean difference scene $scene, panel $panel"
+
+# The install step puts the programs and the packs in place (and nothing of
+# the Linux desktop's, which the Windows build does not make).
+cmake --install "$windows" --prefix "$work/installed" > install.out 2>&1 ||
+  { echo "FAIL: cmake --install of the Windows build"; cat install.out; exit 1; }
+for file in bin/vaduvadoz.exe bin/vaduvadoz-sim.exe bin/vaduvadoz-pack.exe share/vaduvadoz/data.pack share/vaduvadoz/image.pack; do
+  [ -s "$work/installed/$file" ] || { echo "FAIL: the install has no $file"; exit 1; }
+done
+echo "ok: cmake --install installs the Windows programs and packs"
 echo "1 passed, 0 failed"

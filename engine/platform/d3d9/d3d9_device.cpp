@@ -89,30 +89,30 @@ void PrepareProcessOnce()
 
 // ---- Set-up ----------------------------------------------------------------
 
-bool D3D9Device::Initialize(const D3DPresentParameters& parameters)
+bool D3D9Device::Backend::Initialize(const D3DPresentParameters& parameters)
 {
     if (!StartOpenGl()) return false;
-    caps_ = FixedFunctionCaps();
+    device.caps_ = FixedFunctionCaps();
     D3D9Surface* back = nullptr;
-    if (CreateRenderTarget(parameters.backBufferWidth, parameters.backBufferHeight, parameters.backBufferFormat, 0, 0,
+    if (device.CreateRenderTarget(parameters.backBufferWidth, parameters.backBufferHeight, parameters.backBufferFormat, 0, 0,
                            true, &back) != kD3DOk) {
         return false;
     }
-    backBuffer_.reset(back);
+    device.backBuffer_.reset(back);
     renderTarget_ = back;
     SetDefaultStates(parameters);
-    presentInterval_ = parameters.presentationInterval;
-    SetPresentInterval(presentInterval_);
+    device.presentInterval_ = parameters.presentationInterval;
+    device.SetPresentInterval(device.presentInterval_);
     gl_->dirty = kDirtyAll;
     return true;
 }
 
 // The context on the window, the first program built, the buffers,
 // framebuffers and samplers the device draws with.
-bool D3D9Device::StartOpenGl()
+bool D3D9Device::Backend::StartOpenGl()
 {
     gl_ = std::make_unique<D3D9GlState>();
-    gl_->window = static_cast<SDL_Window*>(window_);
+    gl_->window = static_cast<SDL_Window*>(device.window_);
     gl_->context = SDL_GL_CreateContext(gl_->window);
     if (!gl_->context) return false;
     if (!gl_->MakeCurrent() || epoxy_gl_version() < 33) return false;
@@ -142,7 +142,7 @@ bool D3D9Device::StartOpenGl()
 
 // Direct3D 9's documented defaults of the render, sampler and stage states,
 // the transforms, the viewport and the scissor.
-void D3D9Device::SetDefaultStates(const D3DPresentParameters& parameters)
+void D3D9Device::Backend::SetDefaultStates(const D3DPresentParameters& parameters)
 {
     renderStates_[kRsZEnable] = parameters.enableAutoDepthStencil ? 1 : 0;
     renderStates_[kRsFillMode] = kFillSolid;
@@ -185,27 +185,27 @@ void D3D9Device::SetDefaultStates(const D3DPresentParameters& parameters)
 
 D3D9Device::~D3D9Device()
 {
-    if (!gl_) return;
-    if (gl_->context && gl_->MakeCurrent()) {
+    if (!s_->gl_) return;
+    if (s_->gl_->context && s_->gl_->MakeCurrent()) {
         backBuffer_.reset();
-        for (const auto& entry : gl_->programs) {
+        for (const auto& entry : s_->gl_->programs) {
             if (entry.second.id) glDeleteProgram(entry.second.id);
         }
-        glDeleteVertexArrays(1, &gl_->vao);
-        glDeleteBuffers(1, &gl_->vertexBuffer);
-        glDeleteBuffers(1, &gl_->indexBuffer);
-        glDeleteFramebuffers(1, &gl_->drawFramebuffer);
-        glDeleteFramebuffers(1, &gl_->readFramebuffer);
-        glDeleteFramebuffers(1, &gl_->copyFramebuffer);
-        glDeleteSamplers(kMaxSamplers, gl_->samplers);
+        glDeleteVertexArrays(1, &s_->gl_->vao);
+        glDeleteBuffers(1, &s_->gl_->vertexBuffer);
+        glDeleteBuffers(1, &s_->gl_->indexBuffer);
+        glDeleteFramebuffers(1, &s_->gl_->drawFramebuffer);
+        glDeleteFramebuffers(1, &s_->gl_->readFramebuffer);
+        glDeleteFramebuffers(1, &s_->gl_->copyFramebuffer);
+        glDeleteSamplers(kMaxSamplers, s_->gl_->samplers);
     }
-    if (gl_->context) SDL_GL_DeleteContext(gl_->context);
+    if (s_->gl_->context) SDL_GL_DeleteContext(s_->gl_->context);
 }
 
 void D3D9Device::SetPresentInterval(uint32_t interval)
 {
     presentInterval_ = interval;
-    if (gl_ && gl_->MakeCurrent()) SDL_GL_SetSwapInterval(interval == kPresentIntervalImmediate ? 0 : 1);
+    if (s_->gl_ && s_->gl_->MakeCurrent()) SDL_GL_SetSwapInterval(interval == kPresentIntervalImmediate ? 0 : 1);
 }
 
 // ---- Frame and copies ------------------------------------------------------
@@ -218,49 +218,49 @@ D3DResult D3D9Device::GetBackBuffer(D3D9Surface** surface)
 
 D3DResult D3D9Device::ColorFill(D3D9Surface* surface, const D3DRect* rect, D3DColor color)
 {
-    FlushBatch();
-    if (!surface || !surface->glTexture_ || surface->depth_ || !gl_->MakeCurrent()) return kD3DErrInvalidCall;
+    s_->FlushBatch();
+    if (!surface || !surface->s_->glTexture_ || surface->depth_ || !s_->gl_->MakeCurrent()) return kD3DErrInvalidCall;
     const D3DRect whole{0, 0, static_cast<int32_t>(surface->width_), static_cast<int32_t>(surface->height_)};
     const D3DRect r = rect ? *rect : whole;
-    AttachColour(gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, surface->glTexture_);
+    AttachColour(s_->gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, surface->s_->glTexture_);
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const D3DColorValue c = ColorOf(color);
     glClearColor(c.r, c.g, c.b, c.a);
     glClear(GL_COLOR_BUFFER_BIT);
-    gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
+    s_->gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::StretchRect(D3D9Surface* source, const D3DRect* sourceRect, D3D9Surface* dest,
                                   const D3DRect* destRect, D3DTextureFilter filter)
 {
-    FlushBatch();
-    if (!source || !dest || !source->glTexture_ || !dest->glTexture_ || source->depth_ || dest->depth_ ||
-        !gl_->MakeCurrent()) {
+    s_->FlushBatch();
+    if (!source || !dest || !source->s_->glTexture_ || !dest->s_->glTexture_ || source->depth_ || dest->depth_ ||
+        !s_->gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
     }
     const D3DRect s = sourceRect ? *sourceRect
                                  : D3DRect{0, 0, static_cast<int32_t>(source->width_), static_cast<int32_t>(source->height_)};
     const D3DRect d = destRect ? *destRect
                                : D3DRect{0, 0, static_cast<int32_t>(dest->width_), static_cast<int32_t>(dest->height_)};
-    AttachColour(gl_->readFramebuffer, GL_READ_FRAMEBUFFER, source->glTexture_);
-    AttachColour(gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, dest->glTexture_);
+    AttachColour(s_->gl_->readFramebuffer, GL_READ_FRAMEBUFFER, source->s_->glTexture_);
+    AttachColour(s_->gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, dest->s_->glTexture_);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
                       filter == kTexfLinear ? GL_LINEAR : GL_NEAREST);
-    gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
+    s_->gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::UpdateSurface(D3D9Surface* source, const D3DRect* sourceRect, D3D9Surface* dest,
                                     const int32_t* destPoint)
 {
-    FlushBatch();
-    if (!source || !dest || source->memory_.empty() || !dest->glTexture_ || source->format_ != dest->format_ ||
-        D3DFormatIsCompressed(source->format_) || !gl_->MakeCurrent()) {
+    s_->FlushBatch();
+    if (!source || !dest || source->s_->memory_.empty() || !dest->s_->glTexture_ || source->format_ != dest->format_ ||
+        D3DFormatIsCompressed(source->format_) || !s_->gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
     }
     const D3DRect s = sourceRect ? *sourceRect
@@ -272,37 +272,37 @@ D3DResult D3D9Device::UpdateSurface(D3D9Surface* source, const D3DRect* sourceRe
         return kD3DErrInvalidCall;
     }
     const uint32_t pitch = RowPitch(source->format_, source->width_);
-    const uint8_t* start = source->memory_.data() + static_cast<size_t>(s.top) * pitch +
+    const uint8_t* start = source->s_->memory_.data() + static_cast<size_t>(s.top) * pitch +
                            static_cast<size_t>(s.left) * D3DFormatBytesPerPixel(source->format_);
-    UploadPixels(dest->glTexture_, dest->level_, source->format_, x, y, static_cast<uint32_t>(s.right - s.left),
+    UploadPixels(dest->s_->glTexture_, dest->level_, source->format_, x, y, static_cast<uint32_t>(s.right - s.left),
                  static_cast<uint32_t>(s.bottom - s.top), start, pitch);
     return kD3DOk;
 }
 
 D3DResult D3D9Device::GetRenderTargetData(D3D9Surface* renderTarget, D3D9Surface* systemMemory)
 {
-    FlushBatch();
-    if (!renderTarget || !systemMemory || !renderTarget->glTexture_ || systemMemory->memory_.empty() ||
+    s_->FlushBatch();
+    if (!renderTarget || !systemMemory || !renderTarget->s_->glTexture_ || systemMemory->s_->memory_.empty() ||
         renderTarget->width_ != systemMemory->width_ || renderTarget->height_ != systemMemory->height_ ||
-        (systemMemory->format_ != kFmtX8R8G8B8 && systemMemory->format_ != kFmtA8R8G8B8) || !gl_->MakeCurrent()) {
+        (systemMemory->format_ != kFmtX8R8G8B8 && systemMemory->format_ != kFmtA8R8G8B8) || !s_->gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
     }
-    AttachColour(gl_->readFramebuffer, GL_READ_FRAMEBUFFER, renderTarget->glTexture_);
+    AttachColour(s_->gl_->readFramebuffer, GL_READ_FRAMEBUFFER, renderTarget->s_->glTexture_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, static_cast<GLsizei>(renderTarget->width_), static_cast<GLsizei>(renderTarget->height_), GL_BGRA,
-                 GL_UNSIGNED_BYTE, systemMemory->memory_.data());
-    gl_->dirty |= kDirtyFramebuffer;
+                 GL_UNSIGNED_BYTE, systemMemory->s_->memory_.data());
+    s_->gl_->dirty |= kDirtyFramebuffer;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::GetFrontBufferData(D3D9Surface* systemMemory)
 {
-    FlushBatch();
-    if (!systemMemory || systemMemory->memory_.empty() || systemMemory->format_ != kFmtA8R8G8B8 || !gl_->MakeCurrent()) {
+    s_->FlushBatch();
+    if (!systemMemory || systemMemory->s_->memory_.empty() || systemMemory->format_ != kFmtA8R8G8B8 || !s_->gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
     }
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(gl_->window, &width, &height);
+    SDL_GL_GetDrawableSize(s_->gl_->window, &width, &height);
     if (static_cast<uint32_t>(width) != systemMemory->width_ || static_cast<uint32_t>(height) != systemMemory->height_) {
         return kD3DErrInvalidCall;
     }
@@ -315,42 +315,42 @@ D3DResult D3D9Device::GetFrontBufferData(D3D9Surface* systemMemory)
     // The window's rows run bottom-up; the surface's top-down.
     const size_t pitch = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
-        std::memcpy(systemMemory->memory_.data() + y * pitch, rows.data() + (height - 1 - y) * pitch, pitch);
+        std::memcpy(systemMemory->s_->memory_.data() + y * pitch, rows.data() + (height - 1 - y) * pitch, pitch);
     }
-    gl_->dirty |= kDirtyFramebuffer;
+    s_->gl_->dirty |= kDirtyFramebuffer;
     return glGetError() == GL_NO_ERROR ? kD3DOk : kD3DErrInvalidCall;
 }
 
 D3DResult D3D9Device::BeginScene()
 {
-    if (inScene_) return kD3DErrInvalidCall;
-    inScene_ = true;
+    if (s_->inScene_) return kD3DErrInvalidCall;
+    s_->inScene_ = true;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::EndScene()
 {
-    FlushBatch();
-    if (!inScene_) return kD3DErrInvalidCall;
-    inScene_ = false;
+    s_->FlushBatch();
+    if (!s_->inScene_) return kD3DErrInvalidCall;
+    s_->inScene_ = false;
     return kD3DOk;
 }
 
-void D3D9Device::BindDrawFramebuffer()
+void D3D9Device::Backend::BindDrawFramebuffer()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, gl_->drawFramebuffer);
     if (!(gl_->dirty & kDirtyFramebuffer)) return;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           renderTarget_ ? renderTarget_->glTexture_ : 0, renderTarget_ ? static_cast<GLint>(renderTarget_->level_) : 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthSurface_ ? depthSurface_->glTexture_ : 0, 0);
+                           renderTarget_ ? renderTarget_->s_->glTexture_ : 0, renderTarget_ ? static_cast<GLint>(renderTarget_->level_) : 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthSurface_ ? depthSurface_->s_->glTexture_ : 0, 0);
     gl_->dirty &= ~kDirtyFramebuffer;
 }
 
 D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags, D3DColor color, float z, uint32_t)
 {
-    FlushBatch();
-    if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
-    BindDrawFramebuffer();
+    s_->FlushBatch();
+    if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    s_->BindDrawFramebuffer();
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
         const D3DColorValue c = ColorOf(color);
@@ -358,7 +358,7 @@ D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & kClearZBuffer) && depthSurface_) {
+    if ((flags & kClearZBuffer) && s_->depthSurface_) {
         glClearDepth(z);
         glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
@@ -366,42 +366,42 @@ D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags
     if (!mask) return kD3DOk;
     glEnable(GL_SCISSOR_TEST);
     auto clearArea = [&](const D3DRect& r) {
-        const int32_t left = std::max<int32_t>(r.left, static_cast<int32_t>(viewport_.x));
-        const int32_t top = std::max<int32_t>(r.top, static_cast<int32_t>(viewport_.y));
-        const int32_t right = std::min<int32_t>(r.right, static_cast<int32_t>(viewport_.x + viewport_.width));
-        const int32_t bottom = std::min<int32_t>(r.bottom, static_cast<int32_t>(viewport_.y + viewport_.height));
+        const int32_t left = std::max<int32_t>(r.left, static_cast<int32_t>(s_->viewport_.x));
+        const int32_t top = std::max<int32_t>(r.top, static_cast<int32_t>(s_->viewport_.y));
+        const int32_t right = std::min<int32_t>(r.right, static_cast<int32_t>(s_->viewport_.x + s_->viewport_.width));
+        const int32_t bottom = std::min<int32_t>(r.bottom, static_cast<int32_t>(s_->viewport_.y + s_->viewport_.height));
         if (right <= left || bottom <= top) return;
         glScissor(left, top, right - left, bottom - top);
         glClear(mask);
     };
     if (count == 0 || !rects) {
-        clearArea(D3DRect{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
-                          static_cast<int32_t>(viewport_.x + viewport_.width),
-                          static_cast<int32_t>(viewport_.y + viewport_.height)});
+        clearArea(D3DRect{static_cast<int32_t>(s_->viewport_.x), static_cast<int32_t>(s_->viewport_.y),
+                          static_cast<int32_t>(s_->viewport_.x + s_->viewport_.width),
+                          static_cast<int32_t>(s_->viewport_.y + s_->viewport_.height)});
     } else {
         for (uint32_t i = 0; i < count; ++i) clearArea(rects[i]);
     }
-    gl_->dirty |= kDirtyFixed;
+    s_->gl_->dirty |= kDirtyFixed;
     return kD3DOk;
 }
 
 void D3D9Device::Submit()
 {
-    FlushBatch();
-    if (gl_->MakeCurrent()) glFlush();
+    s_->FlushBatch();
+    if (s_->gl_->MakeCurrent()) glFlush();
 }
 
 D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect)
 {
-    FlushBatch();
-    if (lostForTest_ || !gl_->MakeCurrent() || !backBuffer_) return kD3DErrDeviceLost;
+    s_->FlushBatch();
+    if (lostForTest_ || !s_->gl_->MakeCurrent() || !backBuffer_) return kD3DErrDeviceLost;
     int windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(gl_->window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(s_->gl_->window, &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0) return kD3DErrDeviceLost;
     const D3DRect s = sourceRect ? *sourceRect
                                  : D3DRect{0, 0, static_cast<int32_t>(backBuffer_->width_), static_cast<int32_t>(backBuffer_->height_)};
     const D3DRect d = destRect ? *destRect : D3DRect{0, 0, windowWidth, windowHeight};
-    AttachColour(gl_->readFramebuffer, GL_READ_FRAMEBUFFER, backBuffer_->glTexture_);
+    AttachColour(s_->gl_->readFramebuffer, GL_READ_FRAMEBUFFER, backBuffer_->s_->glTexture_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -411,8 +411,8 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     // The window's rows run bottom-up: its row for the top of the picture is the last.
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, windowHeight - d.top, d.right, windowHeight - d.bottom,
                       GL_COLOR_BUFFER_BIT, stretched ? GL_LINEAR : GL_NEAREST);
-    SDL_GL_SwapWindow(gl_->window);
-    gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
+    SDL_GL_SwapWindow(s_->gl_->window);
+    s_->gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
     return glGetError() == GL_NO_ERROR ? kD3DOk : kD3DErrDeviceLost;
 }
 
@@ -423,86 +423,86 @@ D3DResult D3D9Device::TestCooperativeLevel()
 {
     if (lostForTest_) return kD3DErrDeviceNotReset;
     int windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(gl_->window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(s_->gl_->window, &windowWidth, &windowHeight);
     return windowWidth > 0 && windowHeight > 0 ? kD3DOk : kD3DErrDeviceLost;
 }
 
 D3DResult D3D9Device::SetRenderTarget(uint32_t index, D3D9Surface* surface)
 {
-    FlushBatch();
+    s_->FlushBatch();
     if (index != 0 || !surface || !surface->renderTarget_) return kD3DErrInvalidCall;
-    renderTarget_ = surface;
-    viewport_ = D3DViewport{0, 0, surface->width_, surface->height_, 0.0f, 1.0f};
-    scissor_ = D3DRect{0, 0, static_cast<int32_t>(surface->width_), static_cast<int32_t>(surface->height_)};
-    gl_->dirty |= kDirtyFramebuffer | kDirtyViewport | kDirtyFixed;
+    s_->renderTarget_ = surface;
+    s_->viewport_ = D3DViewport{0, 0, surface->width_, surface->height_, 0.0f, 1.0f};
+    s_->scissor_ = D3DRect{0, 0, static_cast<int32_t>(surface->width_), static_cast<int32_t>(surface->height_)};
+    s_->gl_->dirty |= kDirtyFramebuffer | kDirtyViewport | kDirtyFixed;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetDepthStencilSurface(D3D9Surface* surface)
 {
-    FlushBatch();
+    s_->FlushBatch();
     if (surface && !surface->depth_) return kD3DErrInvalidCall;
-    depthSurface_ = surface;
-    gl_->dirty |= kDirtyFramebuffer | kDirtyFixed;
+    s_->depthSurface_ = surface;
+    s_->gl_->dirty |= kDirtyFramebuffer | kDirtyFixed;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetViewport(const D3DViewport& viewport)
 {
-    FlushBatch();
-    if (!renderTarget_ || viewport.x + viewport.width > renderTarget_->width_ ||
-        viewport.y + viewport.height > renderTarget_->height_ || viewport.minZ > viewport.maxZ) {
+    s_->FlushBatch();
+    if (!s_->renderTarget_ || viewport.x + viewport.width > s_->renderTarget_->width_ ||
+        viewport.y + viewport.height > s_->renderTarget_->height_ || viewport.minZ > viewport.maxZ) {
         return kD3DErrInvalidCall;
     }
-    viewport_ = viewport;
-    gl_->dirty |= kDirtyViewport;
+    s_->viewport_ = viewport;
+    s_->gl_->dirty |= kDirtyViewport;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::GetViewport(D3DViewport& viewport) const
 {
-    viewport = viewport_;
+    viewport = s_->viewport_;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetScissorRect(const D3DRect& rect)
 {
-    FlushBatch();
-    scissor_ = rect;
-    gl_->dirty |= kDirtyFixed;
+    s_->FlushBatch();
+    s_->scissor_ = rect;
+    s_->gl_->dirty |= kDirtyFixed;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetRenderState(D3DRenderState state, uint32_t value)
 {
-    if (state < kRsCount && renderStates_[state] != value) FlushBatch();
+    if (state < kRsCount && s_->renderStates_[state] != value) s_->FlushBatch();
     if (state >= kRsCount) return kD3DErrInvalidCall;
-    renderStates_[state] = value;
+    s_->renderStates_[state] = value;
     statistics_.stateChanges += 1;
-    gl_->dirty |= kDirtyFixed | kDirtyConstants;
+    s_->gl_->dirty |= kDirtyFixed | kDirtyConstants;
     return kD3DOk;
 }
 
 uint32_t D3D9Device::GetRenderState(D3DRenderState state) const
 {
-    return state < kRsCount ? renderStates_[state] : 0;
+    return state < kRsCount ? s_->renderStates_[state] : 0;
 }
 
 D3DResult D3D9Device::SetSamplerState(uint32_t sampler, D3DSamplerState state, uint32_t value)
 {
     if (sampler >= kMaxSamplers || state >= kSampCount) return kD3DErrInvalidCall;
-    if (samplerStates_[sampler][state] != value) FlushBatch();
-    samplerStates_[sampler][state] = value;
+    if (s_->samplerStates_[sampler][state] != value) s_->FlushBatch();
+    s_->samplerStates_[sampler][state] = value;
     statistics_.stateChanges += 1;
-    gl_->dirty |= kDirtySamplers;
+    s_->gl_->dirty |= kDirtySamplers;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetTextureStageState(uint32_t stage, D3DTextureStageState state, uint32_t value)
 {
     if (stage >= kMaxSamplers || state >= kTssCount) return kD3DErrInvalidCall;
-    if (stageStates_[stage][state] != value) FlushBatch();
-    stageStates_[stage][state] = value;   // read by the next draw's program key
+    if (s_->stageStates_[stage][state] != value) s_->FlushBatch();
+    s_->stageStates_[stage][state] = value;   // read by the next draw's program key
     statistics_.stateChanges += 1;
     return kD3DOk;
 }
@@ -510,62 +510,62 @@ D3DResult D3D9Device::SetTextureStageState(uint32_t stage, D3DTextureStageState 
 D3DResult D3D9Device::SetTexture(uint32_t stage, D3D9Texture* texture)
 {
     if (stage >= kMaxSamplers) return kD3DErrInvalidCall;
-    if (textures_[stage] != texture) FlushBatch();
-    textures_[stage] = texture;
-    gl_->dirty |= kDirtyTexture;
+    if (s_->textures_[stage] != texture) s_->FlushBatch();
+    s_->textures_[stage] = texture;
+    s_->gl_->dirty |= kDirtyTexture;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetFVF(uint32_t fvf)
 {
-    if (fvf != fvf_) FlushBatch();
-    fvf_ = fvf;
+    if (fvf != s_->fvf_) s_->FlushBatch();
+    s_->fvf_ = fvf;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetTransform(D3DTransformState state, const D3DMatrix& matrix)
 {
-    if (state != kTsWorld) FlushBatch();   // draws held in the batch carry their world transform already
+    if (state != kTsWorld) s_->FlushBatch();   // draws held in the batch carry their world transform already
     switch (state) {
-    case kTsWorld: world_ = matrix; break;
-    case kTsView: view_ = matrix; gl_->dirty |= kDirtyLights; break;
-    case kTsProjection: projection_ = matrix; break;
+    case kTsWorld: s_->world_ = matrix; break;
+    case kTsView: s_->view_ = matrix; s_->gl_->dirty |= kDirtyLights; break;
+    case kTsProjection: s_->projection_ = matrix; break;
     default: return kD3DErrInvalidCall;
     }
-    gl_->dirty |= kDirtyTransforms;
+    s_->gl_->dirty |= kDirtyTransforms;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetLight(uint32_t index, const D3DLight& light)
 {
-    FlushBatch();
+    s_->FlushBatch();
     if (index >= kMaxLights) return kD3DErrInvalidCall;
-    lights_[index] = light;
-    gl_->dirty |= kDirtyLights;
+    s_->lights_[index] = light;
+    s_->gl_->dirty |= kDirtyLights;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::LightEnable(uint32_t index, bool enable)
 {
-    FlushBatch();
+    s_->FlushBatch();
     if (index >= kMaxLights) return kD3DErrInvalidCall;
-    lightEnabled_[index] = enable;
-    gl_->dirty |= kDirtyLights;
+    s_->lightEnabled_[index] = enable;
+    s_->gl_->dirty |= kDirtyLights;
     return kD3DOk;
 }
 
 D3DResult D3D9Device::SetMaterial(const D3DMaterial& material)
 {
-    if (std::memcmp(&material_, &material, sizeof material) == 0) return kD3DOk;
-    FlushBatch();
-    material_ = material;
-    gl_->dirty |= kDirtyMaterial;
+    if (std::memcmp(&s_->material_, &material, sizeof material) == 0) return kD3DOk;
+    s_->FlushBatch();
+    s_->material_ = material;
+    s_->gl_->dirty |= kDirtyMaterial;
     return kD3DOk;
 }
 
 // ---- Draws and the held batch ----------------------------------------------
 
-bool D3D9Device::PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount)
+bool D3D9Device::Backend::PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount)
 {
     if (!gl_->MakeCurrent() || !renderTarget_ || !vertices || vertexCount == 0) return false;
     BindDrawFramebuffer();
@@ -605,10 +605,10 @@ bool D3D9Device::PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices
 D3DResult D3D9Device::DrawPrimitiveUP(D3DPrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                       uint32_t stride)
 {
-    FlushBatch();
+    s_->FlushBatch();
     const uint32_t count = VertexCount(type, primitiveCount);
     if (count == 0 || stride == 0) return kD3DErrInvalidCall;
-    if (!PrepareDraw(fvf_, stride, vertices, count)) return kD3DErrInvalidCall;
+    if (!s_->PrepareDraw(s_->fvf_, stride, vertices, count)) return kD3DErrInvalidCall;
     glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
     statistics_.drawCalls += 1;
     statistics_.primitives += primitiveCount;
@@ -622,14 +622,14 @@ D3DResult D3D9Device::DrawIndexedPrimitiveUP(D3DPrimitiveType type, uint32_t min
     const uint32_t count = VertexCount(type, primitiveCount);
     if (count == 0 || stride == 0 || !indices || !vertices) return kD3DErrInvalidCall;
     const uint32_t used = minIndex + vertexCount;
-    if (type == kPtTriangleList && (fvf_ & kFvfPositionMask) == kFvfXyz && stride >= 12) {
-        AppendToBatch(count, indices, vertices, used, stride);
+    if (type == kPtTriangleList && (s_->fvf_ & kFvfPositionMask) == kFvfXyz && stride >= 12) {
+        s_->AppendToBatch(count, indices, vertices, used, stride);
         statistics_.primitives += primitiveCount;
         return kD3DOk;
     }
-    FlushBatch();
-    if (!PrepareDraw(fvf_, stride, vertices, used)) return kD3DErrInvalidCall;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->indexBuffer);
+    s_->FlushBatch();
+    if (!s_->PrepareDraw(s_->fvf_, stride, vertices, used)) return kD3DErrInvalidCall;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_->gl_->indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 2, indices, GL_STREAM_DRAW);
     glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
     statistics_.drawCalls += 1;
@@ -639,7 +639,7 @@ D3DResult D3D9Device::DrawIndexedPrimitiveUP(D3DPrimitiveType type, uint32_t min
 
 // Appends a draw to the held batch (see the note at the top): positions and
 // normals moved by the world transform exactly as the vertex program would.
-void D3D9Device::AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride)
+void D3D9Device::Backend::AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride)
 {
     if (batch_.active && (batch_.fvf != fvf_ || batch_.stride != stride || batch_.vertices.size() / stride + vertexCount > (1u << 20))) {
         FlushBatch();
@@ -697,7 +697,7 @@ void D3D9Device::AppendToBatch(uint32_t count, const uint16_t* indices, const vo
     }
 }
 
-void D3D9Device::FlushBatch()
+void D3D9Device::Backend::FlushBatch()
 {
     if (!batch_.active) return;
     batch_.active = false;
@@ -709,7 +709,7 @@ void D3D9Device::FlushBatch()
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->indexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.indices.size() * 4), batch_.indices.data(), GL_STREAM_DRAW);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_.indices.size()), GL_UNSIGNED_INT, nullptr);
-        statistics_.drawCalls += 1;
+        device.statistics_.drawCalls += 1;
     }
     world_ = world;
     gl_->dirty |= kDirtyTransforms;

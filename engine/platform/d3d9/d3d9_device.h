@@ -24,21 +24,17 @@
 
 class D3D9Device;
 class D3D9Texture;
-#ifdef _WIN32
-struct IDirect3D9;
-struct IDirect3DDevice9;
-struct IDirect3DSurface9;
-struct IDirect3DTexture9;
-#else
-struct D3D9GlState;
-namespace d3d9gl { struct ProgramKey; }
-#endif
+
+// Each class keeps what its back-end needs in a Backend of that back-end's
+// own (OpenGL: d3d9_internal.h; Direct3D 9: d3d9_device_win32.cpp), so no
+// code above the platform layer sees either back-end's types.
 
 // A 2D image the device can draw into, copy from or lock: the back buffer, a
 // render target, a depth surface, an offscreen plain surface, or one level of
 // a texture.
 class D3D9Surface {
 public:
+    struct Backend;
     ~D3D9Surface();
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
@@ -53,7 +49,7 @@ public:
 private:
     friend class D3D9Device;
     friend class D3D9Texture;
-    D3D9Surface() = default;
+    D3D9Surface();
 
     D3D9Device* device_ = nullptr;
     D3D9Texture* owner_ = nullptr;   // set for texture levels
@@ -64,18 +60,12 @@ private:
     bool renderTarget_ = false;
     bool depth_ = false;
     bool locked_ = false;
-#ifdef _WIN32
-    IDirect3DSurface9* surface_ = nullptr;   // one reference held
-#else
-    uint32_t dirtyTop_ = 0, dirtyBottom_ = 0xFFFFFFFFu;   // texture levels: the rows to send at the unlock
-    std::vector<uint8_t> memory_;    // the Direct3D-format bytes of lockable surfaces
-    uint32_t glTexture_ = 0;         // colour storage (RGBA8) or depth texture
-    uint32_t glFramebuffer_ = 0;     // for colour surfaces drawn into or copied
-#endif
+    std::unique_ptr<Backend> s_;
 };
 
 class D3D9Texture {
 public:
+    struct Backend;
     ~D3D9Texture();
     uint32_t LevelCount() const { return static_cast<uint32_t>(levels_.size()); }
     D3DResult LockRect(uint32_t level, D3DLockedRect& locked, const D3DRect* rect, uint32_t flags);
@@ -89,7 +79,7 @@ public:
 private:
     friend class D3D9Device;
     friend class D3D9Surface;
-    D3D9Texture() = default;
+    D3D9Texture();
 
     D3D9Device* device_ = nullptr;
     uint32_t width_ = 0, height_ = 0;
@@ -97,12 +87,7 @@ private:
     D3DPool pool_ = kPoolManaged;
     bool renderTarget_ = false;
     std::vector<std::unique_ptr<D3D9Surface>> levels_;
-#ifdef _WIN32
-    IDirect3DTexture9* texture_ = nullptr;
-#else
-    void UploadLevel(uint32_t level);
-    uint32_t glTexture_ = 0;
-#endif
+    std::unique_ptr<Backend> s_;
 };
 
 struct D3D9Statistics {
@@ -114,6 +99,7 @@ struct D3D9Statistics {
 
 class D3D9Device {
 public:
+    struct Backend;
     ~D3D9Device();
 
     // Surfaces and textures.
@@ -184,83 +170,23 @@ private:
     friend class D3D9Object;
     friend class D3D9Surface;
     friend class D3D9Texture;
-    D3D9Device() = default;
+    D3D9Device();
+
+    D3DCaps caps_{};
+    D3D9Statistics statistics_{};
+    std::unique_ptr<D3D9Surface> backBuffer_;
+    uint32_t presentInterval_ = kPresentIntervalOne;
+    void* window_ = nullptr;
     bool lostForTest_ = false;
-#ifdef _WIN32
-    bool Initialize(IDirect3DDevice9* device, const D3DPresentParameters& parameters);
-    D3D9Surface* WrapSurface(IDirect3DSurface9* real, D3DPool pool, bool renderTarget, bool depth);
-
-    IDirect3DDevice9* device_ = nullptr;
-    D3DCaps caps_{};
-    D3D9Statistics statistics_{};
-    std::unique_ptr<D3D9Surface> backBuffer_;
-    IDirect3DSurface9* frontCopy_ = nullptr;   // GetFrontBufferData's picture of the window
-    D3DRect lastSource_{}, lastDest_{};        // of the last Present; empty: the whole back buffer or window
-    bool lastSourceWhole_ = true, lastDestWhole_ = true;
-    uint32_t presentInterval_ = kPresentIntervalOne;
-    void* window_ = nullptr;
+    std::unique_ptr<Backend> s_;
 };
-#else
-    bool Initialize(const D3DPresentParameters& parameters);
-    bool StartOpenGl();
-    void SetDefaultStates(const D3DPresentParameters& parameters);
-    D3D9Surface* NewSurface(uint32_t width, uint32_t height, D3DFormat format);
-    D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
-    void BindDrawFramebuffer();
-    // The fixed-function program and its state (d3d9_program.cpp).
-    d3d9gl::ProgramKey DescribeProgram(uint32_t fvf) const;
-    bool SelectProgram(uint32_t fvf);
-    void ApplyPipelineState();
-    void ApplyFixedState();
-    void UploadViewport();
-    void UploadTransforms();
-    void UploadConstants();
-    void UploadMaterial();
-    void UploadLights();
-    void BindTexture0();
-    bool PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount);
-    void ForgetSurface(D3D9Surface* surface);
-    void ForgetTexture(D3D9Texture* texture);
-    void AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride);
-    void FlushBatch();
-
-    // Indexed triangle lists held back to be drawn together (world transform applied).
-    struct HeldBatch {
-        bool active = false;
-        uint32_t fvf = 0, stride = 0;
-        std::vector<uint8_t> vertices;
-        std::vector<uint32_t> indices;
-    };
-    HeldBatch batch_;
-
-    std::unique_ptr<D3D9GlState> gl_;
-    D3DCaps caps_{};
-    D3D9Statistics statistics_{};
-    std::unique_ptr<D3D9Surface> backBuffer_;
-    D3D9Surface* renderTarget_ = nullptr;
-    D3D9Surface* depthSurface_ = nullptr;
-    D3D9Texture* textures_[kMaxSamplers] = {};
-    D3DViewport viewport_{};
-    D3DRect scissor_{};
-    uint32_t renderStates_[kRsCount] = {};
-    uint32_t samplerStates_[kMaxSamplers][kSampCount] = {};
-    uint32_t stageStates_[kMaxSamplers][kTssCount] = {};
-    uint32_t fvf_ = 0;
-    D3DMatrix world_{}, view_{}, projection_{};
-    D3DLight lights_[kMaxLights] = {};
-    bool lightEnabled_[kMaxLights] = {};
-    D3DMaterial material_{};
-    bool inScene_ = false;
-    uint32_t presentInterval_ = kPresentIntervalOne;
-    void* window_ = nullptr;
-};
-#endif
 
 // The adapter object: display modes, format questions, capabilities and the
 // device. Create returns null when there is no usable device (no OpenGL 3.3
 // context on Linux, no Direct3D 9 on Windows).
 class D3D9Object {
 public:
+    struct Backend;
     static D3D9Object* Create();
     ~D3D9Object();
     D3DResult GetAdapterDisplayMode(uint32_t adapter, D3DDisplayMode& mode);
@@ -278,8 +204,6 @@ public:
     void Release();
 
 private:
-    D3D9Object() = default;
-#ifdef _WIN32
-    IDirect3D9* d3d_ = nullptr;
-#endif
+    D3D9Object();
+    std::unique_ptr<Backend> s_;
 };

@@ -6,6 +6,8 @@
 // resources and adapter (d3d9_resources.cpp: surfaces, textures, the adapter
 // object and the device's Create calls), and the device itself
 // (d3d9_device.cpp: set-up, frame, copies, states, draws and the held batch).
+// The Backend of each class (its OpenGL objects and Direct3D state, and the
+// device's steps of work) is defined at the end of this file.
 #pragma once
 
 #include <SDL.h>
@@ -16,8 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/platform/d3d9/d3d9_device.h"
 #include "engine/platform/d3d9/d3d9_types.h"
 
 namespace d3d9gl {
@@ -115,4 +120,75 @@ struct D3D9GlState {
     uint32_t dirty = d3d9gl::kDirtyAll;
 
     bool MakeCurrent() const { return SDL_GL_MakeCurrent(window, context) == 0; }
+};
+
+// ---- The OpenGL back-end's state of each class (d3d9_device.h) --------------
+
+struct D3D9Surface::Backend {
+    uint32_t dirtyTop_ = 0, dirtyBottom_ = 0xFFFFFFFFu;   // texture levels: the rows to send at the unlock
+    std::vector<uint8_t> memory_;    // the Direct3D-format bytes of lockable surfaces
+    uint32_t glTexture_ = 0;         // colour storage (RGBA8) or depth texture
+};
+
+struct D3D9Texture::Backend {
+    uint32_t glTexture_ = 0;
+    // Sends the level's locked rows (a compressed level whole) to the texture.
+    static void UploadLevel(D3D9Texture& texture, uint32_t level);
+};
+
+struct D3D9Object::Backend {};
+
+// The device's OpenGL objects, its Direct3D states as last set, and the steps
+// of its work. `device` is the device it belongs to.
+struct D3D9Device::Backend {
+    explicit Backend(D3D9Device& owner) : device(owner) {}
+    D3D9Device& device;
+
+    bool Initialize(const D3DPresentParameters& parameters);
+    bool StartOpenGl();
+    void SetDefaultStates(const D3DPresentParameters& parameters);
+    D3D9Surface* NewSurface(uint32_t width, uint32_t height, D3DFormat format);
+    D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
+    void BindDrawFramebuffer();
+    // The fixed-function program and its state (d3d9_program.cpp).
+    d3d9gl::ProgramKey DescribeProgram(uint32_t fvf) const;
+    bool SelectProgram(uint32_t fvf);
+    void ApplyPipelineState();
+    void ApplyFixedState();
+    void UploadViewport();
+    void UploadTransforms();
+    void UploadConstants();
+    void UploadMaterial();
+    void UploadLights();
+    void BindTexture0();
+    bool PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount);
+    void ForgetSurface(D3D9Surface* surface);
+    void ForgetTexture(D3D9Texture* texture);
+    void AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride);
+    void FlushBatch();
+
+    // Indexed triangle lists held back to be drawn together (world transform applied).
+    struct HeldBatch {
+        bool active = false;
+        uint32_t fvf = 0, stride = 0;
+        std::vector<uint8_t> vertices;
+        std::vector<uint32_t> indices;
+    };
+    HeldBatch batch_;
+
+    std::unique_ptr<D3D9GlState> gl_;
+    D3D9Surface* renderTarget_ = nullptr;
+    D3D9Surface* depthSurface_ = nullptr;
+    D3D9Texture* textures_[kMaxSamplers] = {};
+    D3DViewport viewport_{};
+    D3DRect scissor_{};
+    uint32_t renderStates_[kRsCount] = {};
+    uint32_t samplerStates_[kMaxSamplers][kSampCount] = {};
+    uint32_t stageStates_[kMaxSamplers][kTssCount] = {};
+    uint32_t fvf_ = 0;
+    D3DMatrix world_{}, view_{}, projection_{};
+    D3DLight lights_[kMaxLights] = {};
+    bool lightEnabled_[kMaxLights] = {};
+    D3DMaterial material_{};
+    bool inScene_ = false;
 };

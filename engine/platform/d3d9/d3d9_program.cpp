@@ -203,7 +203,7 @@ bool BuildProgram(const ProgramKey& key, D3D9Program& program, std::string& log)
 
 using namespace d3d9gl;
 
-ProgramKey D3D9Device::DescribeProgram(uint32_t fvf) const
+ProgramKey D3D9Device::Backend::DescribeProgram(uint32_t fvf) const
 {
     const uint32_t* rs = renderStates_;
     const uint32_t* t = stageStates_[0];
@@ -257,7 +257,7 @@ ProgramKey D3D9Device::DescribeProgram(uint32_t fvf) const
 
 // Uses the program built for the choices of this draw, building it the
 // first time; a program change makes every uniform group dirty.
-bool D3D9Device::SelectProgram(uint32_t fvf)
+bool D3D9Device::Backend::SelectProgram(uint32_t fvf)
 {
     const ProgramKey key = DescribeProgram(fvf);
     D3D9GlState& gl = *gl_;
@@ -280,7 +280,7 @@ bool D3D9Device::SelectProgram(uint32_t fvf)
     return true;
 }
 
-void D3D9Device::ApplyPipelineState()
+void D3D9Device::Backend::ApplyPipelineState()
 {
     const uint32_t dirty = gl_->dirty;
     if (dirty & kDirtyFixed) ApplyFixedState();
@@ -294,7 +294,7 @@ void D3D9Device::ApplyPipelineState()
 }
 
 // Blend, depth, depth bias, culling, scissor test and colour mask.
-void D3D9Device::ApplyFixedState()
+void D3D9Device::Backend::ApplyFixedState()
 {
     const uint32_t* rs = renderStates_;
     if (rs[kRsAlphaBlendEnable]) {
@@ -336,7 +336,7 @@ void D3D9Device::ApplyFixedState()
                 mask & 8 ? GL_TRUE : GL_FALSE);
 }
 
-void D3D9Device::UploadViewport()
+void D3D9Device::Backend::UploadViewport()
 {
     const D3D9Program::Uniforms& u = gl_->program->u;
     glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
@@ -347,7 +347,7 @@ void D3D9Device::UploadViewport()
     glUniform2f(u.depthRange, 0.0f, 1.0f);   // depth range is applied by glDepthRange
 }
 
-void D3D9Device::UploadTransforms()
+void D3D9Device::Backend::UploadTransforms()
 {
     const D3D9Program::Uniforms& u = gl_->program->u;
     glUniformMatrix4fv(u.world, 1, GL_FALSE, &world_.m[0][0]);
@@ -356,7 +356,7 @@ void D3D9Device::UploadTransforms()
 }
 
 // The render-state values the program reads at draw time.
-void D3D9Device::UploadConstants()
+void D3D9Device::Backend::UploadConstants()
 {
     const D3D9Program::Uniforms& u = gl_->program->u;
     const uint32_t* rs = renderStates_;
@@ -370,7 +370,7 @@ void D3D9Device::UploadConstants()
     glUniform4f(u.globalAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
 }
 
-void D3D9Device::UploadMaterial()
+void D3D9Device::Backend::UploadMaterial()
 {
     const D3D9Program::Uniforms& u = gl_->program->u;
     glUniform4fv(u.materialDiffuse, 1, &material_.diffuse.r);
@@ -381,7 +381,7 @@ void D3D9Device::UploadMaterial()
 }
 
 // The enabled lights in camera space, in the order of the program key's light types.
-void D3D9Device::UploadLights()
+void D3D9Device::Backend::UploadLights()
 {
     const D3D9Program::Uniforms& u = gl_->program->u;
     float diffuse[kMaxLights][4], specular[kMaxLights][4], ambient[kMaxLights][4];
@@ -419,7 +419,7 @@ void D3D9Device::UploadLights()
 }
 
 // Texture stage 0's sampler states and texture.
-void D3D9Device::BindTexture0()
+void D3D9Device::Backend::BindTexture0()
 {
     const uint32_t* s = samplerStates_[0];
     const GLuint sampler = gl_->samplers[0];
@@ -440,6 +440,6 @@ void D3D9Device::BindTexture0()
     }
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, sampler);
-    glBindTexture(GL_TEXTURE_2D, textures_[0] ? textures_[0]->glTexture_ : 0);
+    glBindTexture(GL_TEXTURE_2D, textures_[0] ? textures_[0]->s_->glTexture_ : 0);
     glUniform1i(gl_->program->u.texture0, 0);
 }

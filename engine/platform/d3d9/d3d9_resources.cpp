@@ -17,17 +17,19 @@ using namespace d3d9gl;
 
 // ---- Surface ---------------------------------------------------------------
 
+D3D9Surface::D3D9Surface() : s_(std::make_unique<Backend>()) {}
+
 D3D9Surface::~D3D9Surface()
 {
     if (owner_) return;   // texture levels share the texture's storage
-    if (glTexture_) glDeleteTextures(1, &glTexture_);
+    if (s_->glTexture_) glDeleteTextures(1, &s_->glTexture_);
 }
 
 D3DResult D3D9Surface::LockRect(D3DLockedRect& locked, const D3DRect* rect, uint32_t)
 {
-    if (device_) device_->FlushBatch();
+    if (device_) device_->s_->FlushBatch();
     if (owner_) return owner_->LockRect(level_, locked, rect, 0);
-    if (locked_ || memory_.empty()) return kD3DErrInvalidCall;
+    if (locked_ || s_->memory_.empty()) return kD3DErrInvalidCall;
     const uint32_t pitch = RowPitch(format_, width_);
     size_t offset = 0;
     if (rect) {
@@ -35,7 +37,7 @@ D3DResult D3D9Surface::LockRect(D3DLockedRect& locked, const D3DRect* rect, uint
         offset = LockOffset(format_, pitch, *rect);
     }
     locked.pitch = static_cast<int32_t>(pitch);
-    locked.bits = memory_.data() + offset;
+    locked.bits = s_->memory_.data() + offset;
     locked_ = true;
     return kD3DOk;
 }
@@ -45,8 +47,8 @@ D3DResult D3D9Surface::UnlockRect()
     if (owner_) return owner_->UnlockRect(level_);
     if (!locked_) return kD3DErrInvalidCall;
     locked_ = false;
-    if (glTexture_ && device_ && device_->gl_->MakeCurrent()) {
-        UploadPixels(glTexture_, 0, format_, 0, 0, width_, height_, memory_.data(), RowPitch(format_, width_));
+    if (s_->glTexture_ && device_ && device_->s_->gl_->MakeCurrent()) {
+        UploadPixels(s_->glTexture_, 0, format_, 0, 0, width_, height_, s_->memory_.data(), RowPitch(format_, width_));
     }
     return kD3DOk;
 }
@@ -54,20 +56,22 @@ D3DResult D3D9Surface::UnlockRect()
 void D3D9Surface::Release()
 {
     if (owner_) return;
-    if (device_) device_->ForgetSurface(this);
+    if (device_) device_->s_->ForgetSurface(this);
     delete this;
 }
 
 // ---- Texture ---------------------------------------------------------------
 
+D3D9Texture::D3D9Texture() : s_(std::make_unique<Backend>()) {}
+
 D3D9Texture::~D3D9Texture()
 {
-    if (glTexture_) glDeleteTextures(1, &glTexture_);
+    if (s_->glTexture_) glDeleteTextures(1, &s_->glTexture_);
 }
 
 D3DResult D3D9Texture::LockRect(uint32_t level, D3DLockedRect& locked, const D3DRect* rect, uint32_t)
 {
-    if (device_) device_->FlushBatch();   // held draws sample the texture as it is now
+    if (device_) device_->s_->FlushBatch();   // held draws sample the texture as it is now
     if (level >= levels_.size() || renderTarget_) return kD3DErrInvalidCall;
     D3D9Surface& surface = *levels_[level];
     if (surface.locked_) return kD3DErrInvalidCall;
@@ -78,11 +82,11 @@ D3DResult D3D9Texture::LockRect(uint32_t level, D3DLockedRect& locked, const D3D
         offset = LockOffset(format_, pitch, *rect);
     }
     locked.pitch = static_cast<int32_t>(pitch);
-    locked.bits = surface.memory_.data() + offset;
+    locked.bits = surface.s_->memory_.data() + offset;
     surface.locked_ = true;
     // The rows the lock covers are sent again at the unlock (whole blocks of 4 for DXT).
-    surface.dirtyTop_ = rect ? static_cast<uint32_t>(rect->top) : 0;
-    surface.dirtyBottom_ = rect ? static_cast<uint32_t>(rect->bottom) : surface.height_;
+    surface.s_->dirtyTop_ = rect ? static_cast<uint32_t>(rect->top) : 0;
+    surface.s_->dirtyBottom_ = rect ? static_cast<uint32_t>(rect->bottom) : surface.height_;
     return kD3DOk;
 }
 
@@ -90,29 +94,29 @@ D3DResult D3D9Texture::UnlockRect(uint32_t level)
 {
     if (level >= levels_.size() || !levels_[level]->locked_) return kD3DErrInvalidCall;
     levels_[level]->locked_ = false;
-    UploadLevel(level);
+    Backend::UploadLevel(*this, level);
     return kD3DOk;
 }
 
-void D3D9Texture::UploadLevel(uint32_t level)
+void D3D9Texture::Backend::UploadLevel(D3D9Texture& texture, uint32_t level)
 {
-    if (!device_ || !device_->gl_->MakeCurrent()) return;
-    D3D9Surface& surface = *levels_[level];
-    if (D3DFormatIsCompressed(format_)) {
-        glBindTexture(GL_TEXTURE_2D, glTexture_);
+    if (!texture.device_ || !texture.device_->s_->gl_->MakeCurrent()) return;
+    D3D9Surface& surface = *texture.levels_[level];
+    if (D3DFormatIsCompressed(texture.format_)) {
+        glBindTexture(GL_TEXTURE_2D, texture.s_->glTexture_);
         glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(surface.width_),
-                                  static_cast<GLsizei>(surface.height_), CompressedFormat(format_),
-                                  static_cast<GLsizei>(surface.memory_.size()), surface.memory_.data());
+                                  static_cast<GLsizei>(surface.height_), CompressedFormat(texture.format_),
+                                  static_cast<GLsizei>(surface.s_->memory_.size()), surface.s_->memory_.data());
         return;
     }
-    const uint32_t pitch = RowPitch(format_, surface.width_);
-    const uint32_t top = std::min(surface.dirtyTop_, surface.height_);
-    const uint32_t bottom = std::clamp(surface.dirtyBottom_, top, surface.height_);
+    const uint32_t pitch = RowPitch(texture.format_, surface.width_);
+    const uint32_t top = std::min(surface.s_->dirtyTop_, surface.height_);
+    const uint32_t bottom = std::clamp(surface.s_->dirtyBottom_, top, surface.height_);
     if (top == bottom) return;
-    UploadPixels(glTexture_, level, format_, 0, static_cast<int>(top), surface.width_, bottom - top,
-                 surface.memory_.data() + static_cast<size_t>(top) * pitch, pitch);
-    surface.dirtyTop_ = 0;
-    surface.dirtyBottom_ = surface.height_;
+    UploadPixels(texture.s_->glTexture_, level, texture.format_, 0, static_cast<int>(top), surface.width_, bottom - top,
+                 surface.s_->memory_.data() + static_cast<size_t>(top) * pitch, pitch);
+    surface.s_->dirtyTop_ = 0;
+    surface.s_->dirtyBottom_ = surface.height_;
 }
 
 D3D9Surface* D3D9Texture::GetSurfaceLevel(uint32_t level)
@@ -122,7 +126,7 @@ D3D9Surface* D3D9Texture::GetSurfaceLevel(uint32_t level)
 
 void D3D9Texture::Release()
 {
-    if (device_) device_->ForgetTexture(this);
+    if (device_) device_->s_->ForgetTexture(this);
     delete this;
 }
 
@@ -133,6 +137,8 @@ D3D9Object* D3D9Object::Create()
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
     return new D3D9Object();
 }
+
+D3D9Object::D3D9Object() : s_(std::make_unique<Backend>()) {}
 
 D3D9Object::~D3D9Object() = default;
 
@@ -244,7 +250,7 @@ D3DResult D3D9Object::CreateDevice(uint32_t adapter, void* window, uint32_t, D3D
     }
     auto* created = new D3D9Device();
     created->window_ = window;
-    if (!created->Initialize(parameters)) {
+    if (!created->s_->Initialize(parameters)) {
         delete created;
         return kD3DErrNotAvailable;
     }
@@ -254,22 +260,24 @@ D3DResult D3D9Object::CreateDevice(uint32_t adapter, void* window, uint32_t, D3D
 
 // ---- The device's resources ------------------------------------------------
 
-void D3D9Device::ForgetSurface(D3D9Surface* surface)
+D3D9Device::D3D9Device() : s_(std::make_unique<Backend>(*this)) {}
+
+void D3D9Device::Backend::ForgetSurface(D3D9Surface* surface)
 {
     FlushBatch();
-    if (renderTarget_ == surface) renderTarget_ = backBuffer_.get();
+    if (renderTarget_ == surface) renderTarget_ = device.backBuffer_.get();
     if (depthSurface_ == surface) depthSurface_ = nullptr;
     gl_->dirty |= kDirtyFramebuffer;
     gl_->MakeCurrent();
 }
 
-void D3D9Device::ForgetTexture(D3D9Texture* texture)
+void D3D9Device::Backend::ForgetTexture(D3D9Texture* texture)
 {
     FlushBatch();
     for (D3D9Texture*& bound : textures_) {
         if (bound == texture) bound = nullptr;
     }
-    if (renderTarget_ && renderTarget_->owner_ == texture) renderTarget_ = backBuffer_.get();
+    if (renderTarget_ && renderTarget_->owner_ == texture) renderTarget_ = device.backBuffer_.get();
     gl_->dirty |= kDirtyTexture | kDirtyFramebuffer;
     gl_->MakeCurrent();
 }
@@ -284,7 +292,7 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     const bool renderTarget = (usage & kUsageRenderTarget) != 0;
     if (!IsColourFormat(format) && !D3DFormatIsCompressed(format)) return kD3DErrInvalidCall;
     if (renderTarget && (pool != kPoolDefault || D3DFormatIsCompressed(format))) return kD3DErrInvalidCall;
-    if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
     uint32_t maxLevels = 1;
     for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++maxLevels;
     if (levels == 0 || levels > maxLevels) levels = maxLevels;
@@ -297,8 +305,8 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     created->format_ = format;
     created->pool_ = pool;
     created->renderTarget_ = renderTarget;
-    glGenTextures(1, &created->glTexture_);
-    glBindTexture(GL_TEXTURE_2D, created->glTexture_);
+    glGenTextures(1, &created->s_->glTexture_);
+    glBindTexture(GL_TEXTURE_2D, created->s_->glTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     for (uint32_t level = 0, w = width, h = height; level < levels;
          ++level, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
@@ -311,12 +319,12 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
         surface->format_ = format;
         surface->pool_ = pool;
         surface->renderTarget_ = renderTarget;
-        surface->glTexture_ = created->glTexture_;
-        if (!renderTarget) surface->memory_.assign(static_cast<size_t>(RowPitch(format, w)) * RowCount(format, h), 0);
+        surface->s_->glTexture_ = created->s_->glTexture_;
+        if (!renderTarget) surface->s_->memory_.assign(static_cast<size_t>(RowPitch(format, w)) * RowCount(format, h), 0);
         if (D3DFormatIsCompressed(format)) {
             glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), CompressedFormat(format),
                                    static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
-                                   static_cast<GLsizei>(surface->memory_.size()), surface->memory_.data());
+                                   static_cast<GLsizei>(surface->s_->memory_.size()), surface->s_->memory_.data());
         } else {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(w),
                          static_cast<GLsizei>(h), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
@@ -324,7 +332,7 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
         created->levels_.push_back(std::move(surface));
     }
     if (!D3DFormatIsCompressed(format)) {
-        for (uint32_t level = 0; level < levels && !renderTarget; ++level) created->UploadLevel(level);
+        for (uint32_t level = 0; level < levels && !renderTarget; ++level) D3D9Texture::Backend::UploadLevel(*created, level);
     }
     if (glGetError() != GL_NO_ERROR) {
         delete created;
@@ -334,10 +342,10 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     return kD3DOk;
 }
 
-D3D9Surface* D3D9Device::NewSurface(uint32_t width, uint32_t height, D3DFormat format)
+D3D9Surface* D3D9Device::Backend::NewSurface(uint32_t width, uint32_t height, D3DFormat format)
 {
     auto* created = new D3D9Surface();
-    created->device_ = this;
+    created->device_ = &device;
     created->width_ = width;
     created->height_ = height;
     created->format_ = format;
@@ -345,11 +353,11 @@ D3D9Surface* D3D9Device::NewSurface(uint32_t width, uint32_t height, D3DFormat f
 }
 
 // A surface with a single-level texture of its own, bound for its storage to be defined.
-D3D9Surface* D3D9Device::NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format)
+D3D9Surface* D3D9Device::Backend::NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format)
 {
     D3D9Surface* created = NewSurface(width, height, format);
-    glGenTextures(1, &created->glTexture_);
-    glBindTexture(GL_TEXTURE_2D, created->glTexture_);
+    glGenTextures(1, &created->s_->glTexture_);
+    glBindTexture(GL_TEXTURE_2D, created->s_->glTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     return created;
 }
@@ -359,9 +367,9 @@ D3DResult D3D9Device::CreateRenderTarget(uint32_t width, uint32_t height, D3DFor
 {
     *surface = nullptr;
     if (width == 0 || height == 0 || multiSample != 0 || !IsColourFormat(format)) return kD3DErrInvalidCall;
-    if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
     (void)lockable;   // every render target can be read back
-    D3D9Surface* created = NewTextureSurface(width, height, format);
+    D3D9Surface* created = s_->NewTextureSurface(width, height, format);
     created->renderTarget_ = true;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, nullptr);
@@ -374,8 +382,8 @@ D3DResult D3D9Device::CreateDepthStencilSurface(uint32_t width, uint32_t height,
 {
     *surface = nullptr;
     if (width == 0 || height == 0 || multiSample != 0 || !IsDepthFormat(format)) return kD3DErrInvalidCall;
-    if (!gl_->MakeCurrent()) return kD3DErrDeviceLost;
-    D3D9Surface* created = NewTextureSurface(width, height, format);
+    if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    D3D9Surface* created = s_->NewTextureSurface(width, height, format);
     created->depth_ = true;
     const GLenum internal = format == kFmtD16 ? GL_DEPTH_COMPONENT16
                             : format == kFmtD32 ? GL_DEPTH_COMPONENT32F
@@ -397,9 +405,9 @@ D3DResult D3D9Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t heigh
     if (width == 0 || height == 0 || (!IsColourFormat(format) && !D3DFormatIsCompressed(format))) {
         return kD3DErrInvalidCall;
     }
-    D3D9Surface* created = NewSurface(width, height, format);
+    D3D9Surface* created = s_->NewSurface(width, height, format);
     created->pool_ = pool;
-    created->memory_.assign(static_cast<size_t>(RowPitch(format, width)) * RowCount(format, height), 0);
+    created->s_->memory_.assign(static_cast<size_t>(RowPitch(format, width)) * RowCount(format, height), 0);
     *surface = created;
     return kD3DOk;
 }
