@@ -108,29 +108,36 @@ hold_for_credit() {
 }
 
 # Prints the id of the game's window, or fails saying whether the game still
-# runs. The window is found by the game's process (the _NET_WM_PID the
-# graphics library sets), else by its title, and must still be there when
-# looked at: the graphics library's start-up makes and destroys a window of
-# its own, which a search that happens to meet it fails on. On a loaded
-# machine the X server refuses new connections now and then, for seconds at a
-# time: a search that could not connect is no answer and is made again, for up
-# to three minutes of the game running. A check whose run ends on its own does
-# not search at all: it reads what the run wrote.
+# runs and what the searches saw. The window is found by the game's process
+# (the _NET_WM_PID the graphics library sets) or by its title: a viewable one
+# at once, else one that is still there a pass later (the graphics library's
+# start-up makes and destroys a window of its own, which a search that happens
+# to meet it must not take). On a loaded machine the X server refuses new
+# connections now and then, for seconds at a time: a search that could not
+# connect is no answer and is made again, for up to three minutes of the game
+# running. A check whose run ends on its own does not search at all: it reads
+# what the run wrote.
 game_window() {
-  local pid=$1 window="" id
+  local pid=$1 window="" id info seen="" previous="" states=""
   local deadline=$((SECONDS + 180))
   while [ "$SECONDS" -lt "$deadline" ]; do
+    seen=""
+    states=""
     for id in $(xdotool search --pid "$pid" 2>/dev/null; xdotool search --name "vaduvadoz" 2>/dev/null); do
-      if [[ "$(xwininfo -id "$id" 2>/dev/null)" == *"Map State: IsViewable"* ]]; then
+      info=$(xwininfo -id "$id" 2>/dev/null) || continue
+      states="$states $id:$(echo "$info" | sed -n 's/.*Map State: //p')"
+      if [[ "$info" == *"Map State: IsViewable"* ]] || [[ " $previous " == *" $id "* ]]; then
         window=$id
         break 2
       fi
+      seen="$seen $id"
     done
+    previous=$seen
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.25
   done
   if [ -z "$window" ]; then
-    echo "FAIL: no game window (game $(kill -0 "$pid" 2>/dev/null && echo running || echo ended))" >&2
+    echo "FAIL: no game window (game $(kill -0 "$pid" 2>/dev/null && echo running || echo ended); windows seen last:${states:- none})" >&2
     cat game.err >&2
     return 1
   fi
@@ -182,11 +189,11 @@ use_tone_music() {
 }
 
 # Starts the game with its mix going to FILE (SDL's disk audio driver, about
-# real time) and sets game_pid once its window exists.
+# real time) and sets game_pid. The checks that use it wait for the music in
+# the mix, which starts once the game has its window and has loaded.
 start_with_mix() {
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" "$game" > game.out 2> game.err &
   game_pid=$!
-  game_window "$game_pid" > /dev/null
 }
 
 # The piece of tone music (1-4, 0 for none) heard in the mix FILE in the

@@ -14,12 +14,13 @@ cd "$work"
 use_tone_music "$build"
 
 # Plays for SECONDS once the music is heard (the loading can be long under
-# the sanitizers), then F12.
+# the sanitizers: up to three minutes), then F12.
 play_then_f12() {
   rm -f mix.raw
   start_with_mix "$work/mix.raw"
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 360); do
     [ "$(music_in_mix mix.raw 0)" != 0 ] && break
+    kill -0 "$game_pid" 2>/dev/null || { echo "FAIL: the game ended before its music"; cat game.err; exit 1; }
     sleep 0.5
   done
   sleep "$1"
