@@ -107,37 +107,40 @@ hold_for_credit() {
   sleep 0.2
 }
 
+# True while the process PID runs: one that has ended but is not yet
+# reaped (the caller's shell waits on a command substitution) is a zombie,
+# which kill -0 still finds.
+still_running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ "$state" != Z* ]]
+}
+
 # Prints the id of the game's window, or fails saying whether the game still
-# runs and what the searches saw. The window is found by the game's process
-# (the _NET_WM_PID the graphics library sets) or by its title: a viewable one
-# at once, else one that is still there a pass later (the graphics library's
-# start-up makes and destroys a window of its own, which a search that happens
-# to meet it must not take). On a loaded machine the X server refuses new
-# connections now and then, for seconds at a time: a search that could not
-# connect is no answer and is made again, for up to three minutes of the game
-# running. A check whose run ends on its own does not search at all: it reads
-# what the run wrote.
+# runs and what the searches saw. The window is found by its title, else by
+# the game's process (the _NET_WM_PID the graphics library sets), and must
+# still be there when looked at: the graphics library's start-up makes and
+# destroys a window of its own, which a search that happens to meet it fails
+# on. On a loaded machine the X server refuses new connections now and then,
+# for seconds at a time: a search that could not connect is no answer and is
+# made again, for up to three minutes of the game running. A check whose run
+# ends on its own does not search at all: it reads what the run wrote.
 game_window() {
-  local pid=$1 window="" id info seen="" previous="" states=""
+  local pid=$1 window="" id
   local deadline=$((SECONDS + 180))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    seen=""
-    states=""
-    for id in $(xdotool search --pid "$pid" 2>/dev/null; xdotool search --name "vaduvadoz" 2>/dev/null); do
-      info=$(xwininfo -id "$id" 2>/dev/null) || continue
-      states="$states $id:$(echo "$info" | sed -n 's/.*Map State: //p')"
-      if [[ "$info" == *"Map State: IsViewable"* ]] || [[ " $previous " == *" $id "* ]]; then
+    for id in $(xdotool search --name "vaduvadoz" 2>/dev/null; xdotool search --pid "$pid" 2>/dev/null); do
+      if xwininfo -id "$id" > /dev/null 2>&1; then
         window=$id
         break 2
       fi
-      seen="$seen $id"
     done
-    previous=$seen
-    kill -0 "$pid" 2>/dev/null || break
+    still_running "$pid" || break
     sleep 0.25
   done
   if [ -z "$window" ]; then
-    echo "FAIL: no game window (game $(kill -0 "$pid" 2>/dev/null && echo running || echo ended); windows seen last:${states:- none})" >&2
+    echo "FAIL: no game window (game $(still_running "$pid" && echo running || echo ended))" >&2
+    xwininfo -root -children 2>&1 | tail -n +5 | head -n 20 >&2 || true
     cat game.err >&2
     return 1
   fi
