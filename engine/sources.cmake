@@ -67,6 +67,7 @@ set(ENGINE_LINUX_SOURCES
   platform/font/font_rasterizer.cpp
   platform/midi/midi_player.cpp
   platform/system/code_page_iconv.cpp
+  platform/system/ini_text_inih.cpp
   platform/system/machine_facts_linux.cpp
   platform/system/plain_file_posix.cpp
   platform/system/system_clock.cpp
@@ -78,6 +79,7 @@ set(ENGINE_WINDOWS_SOURCES
   platform/font/font_rasterizer_gdi.cpp
   platform/midi/midi_player_win32.cpp
   platform/system/code_page_win32.cpp
+  platform/system/ini_text_win32.cpp
   platform/system/machine_facts_win32.cpp
   platform/system/plain_file_win32.cpp
   platform/system/system_clock_win32.cpp

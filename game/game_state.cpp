@@ -24,6 +24,12 @@ void SetSaveFolder(const std::string& folder)
     g_saveFile = folder.empty() ? "Savedata.dat" : folder + "\\Savedata.dat";
 }
 
+std::string SaveFolderFile(const char* name)
+{
+    const size_t slash = g_saveFile.rfind('\\');
+    return slash == std::string::npos ? std::string(name) : g_saveFile.substr(0, slash + 1) + name;
+}
+
 bool LoadGameStateFile(const char* path)
 {
     std::memset(&gameState, 0, sizeof gameState);

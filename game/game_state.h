@@ -215,6 +215,7 @@ extern GameWork gameWork;
 
 // The save's folder (a Shift_JIS path; "" for the working folder, as at start).
 void SetSaveFolder(const std::string& folder);
+std::string SaveFolderFile(const char* name);   // a file beside the save (Shift_JIS path)
 void LoadGameState();           // "Savedata.dat", else "data\\Savedata2.dat", else all zero
 void SaveGameState();           // "Savedata.dat" through a temporary file and a rename
 bool LoadGameStateFile(const char* path);   // all zero, then the file's bytes; false if it cannot be opened

@@ -22,12 +22,14 @@
 #include "engine/file/folders.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
+#include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
 #include "engine/platform/codec/picture_codecs.h"
 #include "engine/input/keyboard.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
 #include "game/assets.h"
+#include "game/controls.h"
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/journal.h"
@@ -104,6 +106,9 @@ const char* const kRunUsage =
     "  --window 640x480|800x600|1024x768   the window's size (kept in the save for later starts)\n"
     "  --fullscreen, --windowed            full screen or a window (kept in the save)\n"
     "  --medals detailed|low-cost          the medal model (kept in the save)\n"
+    "  --music-volume N, --effects-volume N  the music's and the effects' levels, 0-100\n"
+    "                                      (kept in settings.ini beside the save)\n"
+    "  --reset-settings                    settings.ini back to its defaults\n"
     "  --demo SECONDS [--load SAVE]        the machine plays itself for that long; nothing is saved\n"
     "  --screenshot FILE.png               the last frame shown, written when the run ends\n"
     "  --record JOURNAL                    write a journal of the run as it is played\n"
@@ -111,6 +116,16 @@ const char* const kRunUsage =
     "                                      is not touched, SAVE gets the record at its end\n"
     "  --demo SECONDS --replay JOURNAL     the demonstration plays the journal's keys\n"
     "  --help, --version\n"
+    "keys: Left/Right aim the chute; Z/X drop a medal on the left/right rail, A/S held\n"
+    "  stream them; Space presses the challenge and stops the fever multiplier; F12 (or\n"
+    "  Escape held) saves and quits; P or Pause pauses; M mutes; -/+ set the volume;\n"
+    "  Alt+Enter or F11 switches full screen. The window can be resized and maximised.\n"
+    "mouse (or touch): the chute follows the pointer over the table; a click drops a medal\n"
+    "  from the chute's side, a held button streams them; the right button or the wheel\n"
+    "  press is Space.\n"
+    "gamepad: left stick or D-pad aim; A drops (held: streams); X and B drop from the left\n"
+    "  and right rail; Y is Space; Start pauses; Back+Start saves and quits; it rumbles\n"
+    "  when jackpot mode begins, the jackpot is paid and the fever game starts.\n"
     "exit status: 0 after a normal end; 1 when a journal cannot be read, or the journal, the\n"
     "screenshot or the --save-to record cannot be written; 2 for a wrong command line; 255 when\n"
     "the game cannot start (no display or graphics device, or another copy running)\n";
@@ -128,6 +143,16 @@ int PickValue(const std::string& flag, const std::string& value, const char* con
     error = flag + " takes ";
     for (size_t i = 0; i < N; ++i) error += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(names[i]);
     error += ", not '" + value + "'";
+    return -1;
+}
+
+// A level 0..100, or -1 and a message.
+int PickLevel(const std::string& flag, const std::string& value, std::string& error)
+{
+    char* end = nullptr;
+    const long level = std::strtol(value.c_str(), &end, 10);
+    if (!value.empty() && end && !*end && level >= 0 && level <= 100) return static_cast<int>(level);
+    error = flag + " takes a level from 0 to 100, not '" + value + "'";
     return -1;
 }
 
@@ -176,6 +201,16 @@ constexpr RunOption kRunOptionTable[] = {
      [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
          return (o.windowSize = PickValue(f, v, kWindowSizeNames, e)) >= 0;
      }},
+    {"--music-volume", true,
+     [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
+         return (o.musicVolume = PickLevel(f, v, e)) >= 0;
+     }},
+    {"--effects-volume", true,
+     [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
+         return (o.effectsVolume = PickLevel(f, v, e)) >= 0;
+     }},
+    {"--reset-settings", false,
+     [](const std::string&, const std::string&, RunOptions& o, std::string&) { return o.resetSettings = true; }},
     {"--medals", true,
      [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
          return (o.medalModel = PickValue(f, v, kMedalModelNames, e)) >= 0;
@@ -232,6 +267,33 @@ bool ApplyStartupSettings(const RunOptions& options)
     return options.windowSize >= 0 || options.screenMode >= 0 || options.medalModel >= 0;
 }
 
+bool ApplyRunSettings(const RunOptions& options, PlayerSettings& settings)
+{
+    bool changed = false;
+    if (options.resetSettings) {
+        changed = !(settings == PlayerSettings{});
+        settings = PlayerSettings{};
+    }
+    auto put = [&](int& setting, int value) {
+        if (value < 0 || setting == value) return;
+        setting = value;
+        changed = true;
+    };
+    put(settings.musicVolume, options.musicVolume);
+    put(settings.effectsVolume, options.effectsVolume);
+    // A window size or mode on the command line wins over the one the keys
+    // and the window kept.
+    if (options.windowSize >= 0 && settings.windowWidth > 0) {
+        settings.windowWidth = settings.windowHeight = 0;
+        changed = true;
+    }
+    if (options.screenMode >= 0 && settings.fullScreen >= 0) {
+        settings.fullScreen = -1;
+        changed = true;
+    }
+    return changed;
+}
+
 // Run where its assets are (the build folder, a test's folder), the game
 // uses the working folder for everything, as it always has. Installed (no
 // assets here, the packs in the data folder installed beside the program:
@@ -277,16 +339,35 @@ bool PrepareRun(const RunOptions& options, std::string& error)
         LoadGameState();
         if (ApplyStartupSettings(options)) SaveGameState();   // the settings hold for later starts
     }
+    // The settings file: read by every run, written only by the player's own
+    // game (a demonstration or a replay leaves the disk as it was).
+    const bool ownGame = !replay && options.demoSeconds <= 0;
+    const std::string settingsPath = SaveFolderFile(kSettingsFileName);
+    PlayerSettings settings = LoadSettingsFile(settingsPath.c_str());
+    if (ApplyRunSettings(options, settings) && ownGame) SaveSettingsFile(settingsPath.c_str(), settings);
+    StartControls(settings, ownGame ? settingsPath : std::string());
     return options.recordFile.empty() ||
            StartRecording(options.recordFile, static_cast<uint32_t>(GetNowMilliseconds()), error);
 }
 
 // The engine's settings for the window, the log and the icon.
-void SetUpEngine()
+void SetUpEngine(bool screenshot)
 {
     ResetGameWork();
     SetScreenMode(1024, 768, 32, 60);
     ApplyStartupOptions();
+    const PlayerSettings& settings = GetPlayerSettings();
+    SetWindowFreeSize(true);
+    // A run that writes a screenshot draws at the screen's own 1024 x 768,
+    // the screenshot's size, whatever the window's.
+    constexpr DrawnPixels kDrawnPixels[] = {DrawnPixels::Automatic, DrawnPixels::Window, DrawnPixels::Screen};
+    SetDrawnPixels(screenshot ? DrawnPixels::Screen : kDrawnPixels[static_cast<int>(settings.resolution)]);
+    constexpr int kAntialiasSamples[] = {-1, 4, 0};   // automatic, on, off
+    SetAntialiasSamples(kAntialiasSamples[static_cast<int>(settings.antialiasing)]);
+    if (settings.windowWidth > 0) {
+        SetWindowPlacement(WindowPlacement{settings.windowX, settings.windowY, settings.windowWidth, settings.windowHeight});
+    }
+    if (settings.fullScreen >= 0) ChangeWindowMode(settings.fullScreen == 1 ? 0 : 1);
     SetWindowTitle("vaduvadoz！ ＜グランフォルテ＞");
     SetLogOutputEnabled(0);
     if (std::getenv("VADUVADOZ_LOG")) SetLogOutputEnabled(1);   // diagnosis: Log.txt in the working folder
@@ -318,6 +399,7 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
     } else if (options.demoSeconds <= 0) {
         SaveGameState();   // neither a demonstration nor a replay touches the player's save
     }
+    SaveControlsSettings();
     return written ? 0 : 1;
 }
 
@@ -326,6 +408,10 @@ void LoadingPass()
 {
     SetDefaultFontSize(25);
     DrawTextAt(10, 700, "データを読み込んでいます...", MakeColor(255, 0, 0), 0);
+    SetDefaultFontSize(18);
+    DrawTextAt(10, 620, "←→ 狙い   Z/X 投入   A/S 連続投入   Space 押し   P 一時停止", MakeColor(255, 255, 255), 0);
+    DrawTextAt(10, 648, "M 消音   -/+ 音量   Alt+Enter/F11 全画面   F12 セーブして終了", MakeColor(255, 255, 255), 0);
+    DrawTextAt(10, 676, "マウス: 台の上で狙い、クリックで投入、押し続けて連続投入、右クリックで押し", MakeColor(255, 255, 255), 0);
     SetDefaultFontSize(15);
     PresentFrame();
     LoadAssets();
@@ -343,20 +429,32 @@ int PlayFrames(const RunOptions& options)
     ShownFrame shown;
     FrameRateSample frameRate;
     int32_t periodStart = GetNowMilliseconds();
-    while (PumpMessages() == 0 && ClearScreen() == 0 && UpdateKeyHoldCounters() == 0 &&
-           gameWork.keyHoldCounters[kKeyEscape] == 0) {
-        if (IsKeyPressed(kKeyF12) || IsReplayOver()) return EndRun(options, shown);
-        if (gameWork.gamePhase == kGamePhasePlaying) {
+    DrawnStates drawn{};
+    while (PumpMessages() == 0 && ClearScreen() == 0) {
+        StepControls();
+        // Paused, the machine stands still as it does behind other windows:
+        // the rules see no frame; the picture stays with the notice on it.
+        const bool paused = IsGamePaused() && gameWork.gamePhase == kGamePhasePlaying;
+        if (WasSaveAndQuitAsked()) return EndRun(options, shown);
+        if (!paused) {
+            UpdateKeyHoldCounters();
+            if (gameWork.keyHoldCounters[kKeyEscape] != 0) break;
+            if (IsKeyPressed(kKeyF12) || IsReplayOver()) return EndRun(options, shown);
+        }
+        if (paused) {
+            DrawSceneAgain(drawn);
+        } else if (gameWork.gamePhase == kGamePhasePlaying) {
             StepPlayingFrame();
-            DrawScene();
+            drawn = DrawScene();
         } else {
             LoadingPass();
             demoStart = GetNowMilliseconds();
         }
         DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure(periodStart));
         DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
-        EndPlayingFrame();
-        if (demo && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000) {
+        DrawControlsNotice();
+        if (!paused) EndPlayingFrame();
+        if (demo && !paused && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000) {
             shown.Keep();
             return EndRun(options, shown);
         }
@@ -378,12 +476,12 @@ int RunGame(const RunOptions& given)
         std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
         return 1;
     }
-    SetUpEngine();
+    SetUpEngine(!options.screenshotFile.empty());
     if (InitializeEngine() == -1) return -1;
     if (SelectDrawTarget(kDrawTargetBack) != 0) return -1;
     const bool demo = options.demoSeconds > 0 && options.replayFile.empty();
-    if (demo) SetVirtualKeySource(DemoKeys);
-    InstallJournalKeys(demo ? DemoKeys : GetVirtualKeyState);
+    SetVirtualKeySource(demo ? DemoKeys : PlayerKeys);
+    InstallJournalKeys(demo ? DemoKeys : PlayerKeys);
     PrepareAssetLoading();
     gameWork.gamePhase = kGamePhaseLoading;
     const int status = PlayFrames(options);

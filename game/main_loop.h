@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "game/settings.h"
+
 struct RunOptions {
     double demoSeconds = 0;       // above 0: the machine plays itself for this long, nothing is saved
     std::string loadFile;         // demo: start from this save instead of a new game
@@ -14,6 +16,10 @@ struct RunOptions {
     int windowSize = -1;          // 0 640 x 480, 1 800 x 600, 2 1024 x 768
     int screenMode = -1;          // 0 a window, 1 full screen
     int medalModel = -1;          // 0 detailed, 1 low-cost
+    // Settings kept in the settings file; -1 leaves the kept one.
+    int musicVolume = -1;         // 0..100
+    int effectsVolume = -1;       // 0..100
+    bool resetSettings = false;   // the settings file's defaults
     bool help = false;
     bool version = false;
 };
@@ -25,4 +31,8 @@ extern const char* const kRunUsage;
 extern const char* const kProgramVersion;
 // Puts the settings given into the loaded record; true when one was given.
 bool ApplyStartupSettings(const RunOptions& options);
+// The settings file's settings for this run: the file's (or the defaults,
+// with --reset-settings), with the command line's put in; true when the
+// command line changed one.
+bool ApplyRunSettings(const RunOptions& options, PlayerSettings& settings);
 int RunGame(const RunOptions& options = RunOptions{});   // 0 after a normal end, -1 when the engine cannot start

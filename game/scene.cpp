@@ -180,9 +180,15 @@ void DrawOverlay(const DrawnStates& drawn)
 
 }  // namespace
 
-void DrawScene()
+DrawnStates DrawScene()
 {
     const DrawnStates drawn = StepDrawnStates();
+    DrawSceneAgain(drawn);
+    return drawn;
+}
+
+void DrawSceneAgain(const DrawnStates& drawn)
+{
     DrawMachine(drawn);
     DrawOverlay(drawn);
 }

@@ -4,4 +4,7 @@
 // and the jackpot count-up).
 #pragma once
 
-void DrawScene();
+#include "game/frame.h"
+
+DrawnStates DrawScene();                       // steps the drawn states, draws, and gives them
+void DrawSceneAgain(const DrawnStates& drawn); // the same picture again, no state stepped (paused)

@@ -15,6 +15,8 @@ set(GAME_SOURCES
   icon_picture.cpp
   journal_format.cpp
   journal.cpp
+  settings.cpp
+  controls.cpp
 )
 # Signed arithmetic wraps (as the saved record's 32-bit counters always
 # have), so no saved value can make an operation undefined. Public: code

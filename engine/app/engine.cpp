@@ -105,21 +105,6 @@ void RepaintWindow()
     SetWaitVSyncFlag(noVsync ? 0 : 1);
 }
 
-// Full screen needs the requested size among the display's modes; without it
-// the engine starts in window mode.
-void CheckDisplayMode()
-{
-    if (IsWindowModeOn()) return;
-    int width, height, bits, rate;
-    GetScreenSettings(width, height, bits, rate);
-    for (int i = 0; i < PlatformDisplayModeCount(); ++i) {
-        PlatformDisplayMode mode{};
-        if (PlatformGetDisplayMode(i, mode) && mode.width == width && mode.height == height) return;
-    }
-    if (width == 320 && height == 240) return;   // emulated on a larger mode
-    ChangeWindowMode(1);
-}
-
 void RunShutdownSteps()
 {
     SetWindowRepaintHandler(nullptr);
@@ -196,7 +181,6 @@ int InitializeEngine()
 
     std::string error;
     const bool video = PlatformVideoStart(error);
-    if (video) CheckDisplayMode();
 
     SetStreamFunctionTable(nullptr);   // the archive-aware table
     g_life.startDirectory = PlatformNativeCurrentDirectory();

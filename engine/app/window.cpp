@@ -36,6 +36,9 @@ struct WindowSettings {
     std::string className;
     int iconId = 0;
     bool restyleDone = false;
+    bool freeSize = false;
+    bool placed = false;          // placement holds where the window opens
+    WindowPlacement placement{};
 };
 
 struct WindowState {
@@ -54,6 +57,15 @@ struct WindowState {
     // one frame sees the same keys.
     uint8_t pressedSinceRead[256] = {};
     bool pressesRead = false;
+    bool placed = false;          // placement holds the window's last place as a window
+    WindowPlacement placement{};
+    bool pointerInWindow = false;
+    int pointerX = 0, pointerY = 0;   // in the window's units
+    unsigned pointerButtons = 0;
+    unsigned pointerPressedSinceRead = 0;
+    unsigned padButtons = 0;
+    unsigned padPressedSinceRead = 0;
+    int padAxes[kPadAxisCount] = {};
 };
 
 struct WindowModule {
@@ -77,34 +89,61 @@ void ApplyIcon()
     PlatformSetWindowIcon(found->second.argb.data(), found->second.width, found->second.height);
 }
 
-// Window mode: the client area at its wanted size, centred on the desktop
-// read at start-up. Full screen: the screen size at the origin.
+// The place of a window at its wanted size, centred on the desktop read at start-up.
+WindowPlacement CentredPlacement()
+{
+    const WindowState& state = TheWindow().state;
+    WindowPlacement p{0, 0, 0, 0};
+    GetWantedClientSize(p.width, p.height);
+    if (state.desktopWidth > 0) p.x = std::max((state.desktopWidth - p.width) / 2, 0);
+    if (state.desktopHeight > 0) p.y = std::max((state.desktopHeight - p.height) / 2, 0);
+    return p;
+}
+
+// Where the window goes as a window: a free-size window where it was last
+// (or where the settings put it: centred at that size when the place is on
+// no display), any other at its wanted size, centred.
+WindowPlacement WindowedPlacement()
+{
+    const WindowSettings& s = TheWindow().settings;
+    const WindowState& state = TheWindow().state;
+    if (s.freeSize && state.placed) return state.placement;
+    if (!s.freeSize || !s.placed) return CentredPlacement();
+    if (PlatformIsPlaceOnDisplay(s.placement.x, s.placement.y, s.placement.width, s.placement.height)) return s.placement;
+    // A place on no display (a screen since removed): the size kept, centred.
+    WindowPlacement p = s.placement;
+    if (state.desktopWidth > 0) p.x = std::max((state.desktopWidth - p.width) / 2, 0);
+    if (state.desktopHeight > 0) p.y = std::max((state.desktopHeight - p.height) / 2, 0);
+    return p;
+}
+
+// Window mode: the window where WindowedPlacement says. Full screen: a
+// borderless window over the display at the desktop's own mode.
 void Restyle()
 {
     if (!PlatformHasWindow()) return;
     if (IsWindowModeOn()) {
         WriteLog("ウインドウスタイルをウインドウモード用に変更します... ");
         PlatformSetFullScreen(false);
-        int width, height;
-        GetWantedClientSize(width, height);
-        const int x = TheWindow().state.desktopWidth > 0 ? std::max((TheWindow().state.desktopWidth - width) / 2, 0) : 0;
-        const int y = TheWindow().state.desktopHeight > 0 ? std::max((TheWindow().state.desktopHeight - height) / 2, 0) : 0;
-        PlatformSetWindowGeometry(x, y, width, height);
+        const WindowPlacement p = WindowedPlacement();
+        PlatformSetWindowGeometry(p.x, p.y, p.width, p.height);
         PlatformShowCursor(true);
     } else {
         WriteLog("ウインドウスタイルをフルスクリーンモード用に変更します... ");
-        int width, height, bits, rate;
-        GetScreenSettings(width, height, bits, rate);
-        PlatformSetWindowGeometry(0, 0, width, height);
         PlatformSetFullScreen(true);
         PlatformShowCursor(false);
     }
     WriteLog("完了\n");
 }
 
-// Keeps the client area at exactly its wanted size.
+// Keeps the client area at exactly its wanted size (a free-size window
+// keeps the size it is given).
 void FitWindow()
 {
+    if (TheWindow().settings.freeSize) {
+        if (IsWindowModeOn() && !TheWindow().settings.restyleDone) TheWindow().settings.restyleDone = true;
+        return;
+    }
     int wantedWidth, wantedHeight, width, height;
     GetWantedClientSize(wantedWidth, wantedHeight);
     PlatformGetClientSize(width, height);
@@ -216,6 +255,38 @@ int SetWindowIconId(int id)
     return 0;
 }
 
+void SetWindowFreeSize(bool free)
+{
+    TheWindow().settings.freeSize = free;
+}
+
+void SetDrawnPixels(DrawnPixels pixels)
+{
+    StoreDrawnPixels(pixels);
+}
+
+void SetWindowPlacement(const WindowPlacement& placement)
+{
+    WindowSettings& s = TheWindow().settings;
+    s.placed = placement.width > 0 && placement.height > 0;
+    s.placement = placement;
+}
+
+bool GetWindowPlacement(WindowPlacement& placement)
+{
+    const WindowState& state = TheWindow().state;
+    if (!state.placed) return false;
+    placement = state.placement;
+    return true;
+}
+
+PictureRect GetPictureRect()
+{
+    int width, height, bits, rate, drawableWidth, drawableHeight;
+    GetScreenSettings(width, height, bits, rate);
+    PlatformGetDrawableSize(drawableWidth, drawableHeight);
+    return FitPicture(width, height, drawableWidth, drawableHeight);
+}
 void RegisterIconResource(int id, const uint32_t* argb, int width, int height)
 {
     if (!argb || width <= 0 || height <= 0) return;
@@ -293,20 +364,14 @@ int CreateMainWindow()
         state.desktopHeight = desktop.height;
         state.desktopBits = desktop.bitsPerPixel;
     }
-    int x = 0, y = 0, width, height;
     const bool windowMode = IsWindowModeOn();
-    if (windowMode) {
-        WriteLog("ウインドウモード起動用のウインドウを作成します\n");
-        GetWantedClientSize(width, height);
-        if (state.desktopWidth > 0) x = std::max((state.desktopWidth - width) / 2, 0);
-        if (state.desktopHeight > 0) y = std::max((state.desktopHeight - height) / 2, 0);
-    } else {
-        WriteLog("フルスクリーンモード用のウインドウを作成します\n");
-        int bits, rate;
-        GetScreenSettings(width, height, bits, rate);
-    }
+    WriteLog(windowMode ? "ウインドウモード起動用のウインドウを作成します\n" : "フルスクリーンモード用のウインドウを作成します\n");
+    // A full-screen window opens at its place as a window, where it returns
+    // when it leaves full screen.
+    const WindowPlacement p = WindowedPlacement();
     std::string error;
-    if (!PlatformCreateWindow(ShiftJisToUtf8(s.title.c_str()), x, y, width, height, !windowMode, error)) {
+    if (!PlatformCreateWindow(ShiftJisToUtf8(s.title.c_str()), p.x, p.y, p.width, p.height, !windowMode, s.freeSize,
+                              error)) {
         WriteLog("ウインドウの作成に失敗しました\n");
         WriteLogFormat("(%s)", error.c_str());
         RequestQuit();
@@ -362,7 +427,50 @@ void ForgetReadKeyPresses()
     WindowState& state = TheWindow().state;
     if (!state.pressesRead) return;
     std::memset(state.pressedSinceRead, 0, sizeof state.pressedSinceRead);
+    state.pointerPressedSinceRead = 0;
+    state.padPressedSinceRead = 0;
     state.pressesRead = false;
+}
+
+GamepadState GetGamepadState()
+{
+    WindowState& state = TheWindow().state;
+    state.pressesRead = true;
+    return GamepadState{PlatformHasGamepad(), state.padButtons | state.padPressedSinceRead,
+                        static_cast<float>(state.padAxes[kPadAxisLeftX]) / 32767.0f,
+                        static_cast<float>(state.padAxes[kPadAxisLeftY]) / 32767.0f};
+}
+
+bool RumbleGamepad(float strength, int milliseconds)
+{
+    return PlatformRumbleGamepad(strength, milliseconds);
+}
+
+bool WindowToScreenPlace(int windowX, int windowY, int& x, int& y)
+{
+    int width, height, bits, rate, clientWidth, clientHeight, drawableWidth, drawableHeight;
+    GetScreenSettings(width, height, bits, rate);
+    PlatformGetClientSize(clientWidth, clientHeight);
+    PlatformGetDrawableSize(drawableWidth, drawableHeight);
+    const PictureRect r = FitPicture(width, height, drawableWidth, drawableHeight);
+    if (r.width <= 0 || r.height <= 0 || clientWidth <= 0 || clientHeight <= 0) return false;
+    // Window units to drawable pixels (the same but on a high-DPI display),
+    // then the picture's pixels to the screen's.
+    const double px = (windowX + 0.5) * drawableWidth / clientWidth - r.left;
+    const double py = (windowY + 0.5) * drawableHeight / clientHeight - r.top;
+    if (px < 0 || py < 0 || px >= r.width || py >= r.height) return false;
+    x = std::min(static_cast<int>(px * width / r.width), width - 1);
+    y = std::min(static_cast<int>(py * height / r.height), height - 1);
+    return true;
+}
+
+PointerState GetPointerState()
+{
+    WindowState& state = TheWindow().state;
+    PointerState p{false, 0, 0, state.pointerButtons | state.pointerPressedSinceRead};
+    p.inside = state.pointerInWindow && WindowToScreenPlace(state.pointerX, state.pointerY, p.x, p.y);
+    state.pressesRead = true;
+    return p;
 }
 
 void HandleWindowEvent(const PlatformEvent& event)
@@ -381,6 +489,8 @@ void HandleWindowEvent(const PlatformEvent& event)
         if (!state.active) {
             std::memset(TheWindow().state.virtualKeys, 0, sizeof TheWindow().state.virtualKeys);
             std::memset(TheWindow().state.pressedSinceRead, 0, sizeof TheWindow().state.pressedSinceRead);
+            state.pointerButtons = state.pointerPressedSinceRead = 0;
+            state.padButtons = state.padPressedSinceRead = 0;
         }
         if (state.active && TheWindow().repaint) TheWindow().repaint();
         break;
@@ -388,12 +498,64 @@ void HandleWindowEvent(const PlatformEvent& event)
         if (TheWindow().repaint) TheWindow().repaint();
         break;
     case PlatformEventType::Resized:
+        if (IsWindowModeOn() && !state.modeChanging) {
+            PlatformGetWindowPosition(state.placement.x, state.placement.y);
+            state.placement.width = event.x;
+            state.placement.height = event.y;
+            state.placed = true;
+        }
         FitWindow();
         break;
     case PlatformEventType::DisplayChange:
         OnDisplayChange();
         break;
     case PlatformEventType::Moved:
+        if (IsWindowModeOn() && !state.modeChanging && PlatformHasWindow()) {
+            state.placement.x = event.x;
+            state.placement.y = event.y;
+            PlatformGetClientSize(state.placement.width, state.placement.height);
+            state.placed = true;
+        }
+        break;
+    case PlatformEventType::PointerMove:
+    case PlatformEventType::PointerDown:
+    case PlatformEventType::PointerUp: {
+        state.pointerInWindow = true;
+        state.pointerX = event.x;
+        state.pointerY = event.y;
+        const unsigned button = event.virtualKey == kPointerLeft     ? kPointerButtonLeft
+                                : event.virtualKey == kPointerMiddle ? kPointerButtonMiddle
+                                : event.virtualKey == kPointerRight  ? kPointerButtonRight
+                                                                     : 0;
+        if (event.type == PlatformEventType::PointerDown) {
+            state.pointerButtons |= button;
+            state.pointerPressedSinceRead |= button;
+        } else if (event.type == PlatformEventType::PointerUp) {
+            state.pointerButtons &= ~button;
+        }
+        break;
+    }
+    case PlatformEventType::PointerLeave:
+        state.pointerInWindow = false;
+        break;
+    case PlatformEventType::PadButtonDown:
+    case PlatformEventType::PadButtonUp:
+        if (event.virtualKey >= 0 && event.virtualKey < kPadButtonCount) {
+            const unsigned bit = 1u << event.virtualKey;
+            if (event.type == PlatformEventType::PadButtonDown) {
+                state.padButtons |= bit;
+                state.padPressedSinceRead |= bit;
+            } else {
+                state.padButtons &= ~bit;
+            }
+        }
+        break;
+    case PlatformEventType::PadAxis:
+        if (event.virtualKey >= 0 && event.virtualKey < kPadAxisCount) state.padAxes[event.virtualKey] = event.x;
+        break;
+    case PlatformEventType::PadRemoved:
+        state.padButtons = state.padPressedSinceRead = 0;
+        std::memset(state.padAxes, 0, sizeof state.padAxes);
         break;
     case PlatformEventType::KeyDown:
     case PlatformEventType::KeyUp:

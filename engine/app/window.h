@@ -15,6 +15,52 @@ int SetWindowScale(double scale);                                           // 0
 int ChangeWindowMode(int windowMode);                                       // 1 window, 0 full screen
 int SetWindowTitle(const char* title);                                      // Shift_JIS; 0
 int SetWindowIconId(int id);                                                // 0
+// A window of free size: the player may resize and maximise it, the picture
+// keeps the screen's shape inside it with black bars (set before start-up).
+// Off, the client area is kept at the screen size times the window scale.
+void SetWindowFreeSize(bool free);
+// The pixels the screen is drawn at (engine/core/screen.h: its own, the
+// window's, or automatic); set before start-up.
+void SetDrawnPixels(DrawnPixels pixels);
+// The window's place on the desktop and its client size when it is a
+// window. Set before start-up, it is where the window opens (a place on no
+// display opens centred on the first); read, the place it last had as a
+// window (false before it had one).
+struct WindowPlacement {
+    int x, y, width, height;
+};
+void SetWindowPlacement(const WindowPlacement& placement);
+bool GetWindowPlacement(WindowPlacement& placement);
+// The rectangle of the window's drawable pixels the picture fills
+// (FitPicture of the screen size in the drawable size; 0 x 0 without a window).
+PictureRect GetPictureRect();
+
+// The pointer (the mouse, or a finger on a touch screen) over the picture,
+// in the screen's units (the picture's own pixels, whatever the window's
+// size). Buttons: bit 0 left, bit 1 middle, bit 2 right; a button pressed
+// and released between two reads still reads as down once, as keys do.
+struct PointerState {
+    bool inside;      // over the picture (not over a bar, not outside the window)
+    int x, y;
+    unsigned buttons;
+};
+constexpr unsigned kPointerButtonLeft = 1, kPointerButtonMiddle = 2, kPointerButtonRight = 4;
+PointerState GetPointerState();
+// A place in the window's own units as a place in the screen's units; false
+// when it is on a bar or there is no picture.
+bool WindowToScreenPlace(int windowX, int windowY, int& x, int& y);
+
+// The game controller in use: the buttons held (bit 1 << PlatformPadButton;
+// a button pressed and released between two reads still reads as down
+// once), the left stick's axes -1..1 (y down). Nothing held without one.
+struct GamepadState {
+    bool connected;
+    unsigned buttons;
+    float leftX, leftY;
+};
+GamepadState GetGamepadState();
+bool RumbleGamepad(float strength, int milliseconds);   // false without a controller that rumbles
+
 // The program's icon pictures by resource id (32-bit ARGB), made before start-up.
 void RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 

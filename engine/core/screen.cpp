@@ -1,6 +1,7 @@
 // screen.cpp - the screen settings (engine/core/screen.h).
 #include "engine/core/screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -11,6 +12,7 @@ struct ScreenSettings {
     int colourBits = 0;     // 0: the default, 16
     int refreshRate = 0;
     bool windowMode = false;
+    DrawnPixels drawnPixels = DrawnPixels::Screen;
     double windowScale = 1.0;
     uint8_t background[3] = {0, 0, 0};
 };
@@ -55,6 +57,16 @@ bool IsWindowModeOn()
     return g_screen.windowMode;
 }
 
+void StoreDrawnPixels(DrawnPixels pixels)
+{
+    g_screen.drawnPixels = pixels;
+}
+
+DrawnPixels GetDrawnPixels()
+{
+    return g_screen.drawnPixels;
+}
+
 void StoreWindowScale(double scale)
 {
     g_screen.windowScale = scale > 0 ? scale : 1.0;
@@ -90,4 +102,22 @@ uint32_t GetClearColour()
 void ResetScreenSettings()
 {
     g_screen = ScreenSettings{};
+}
+
+PictureRect FitPicture(int width, int height, int areaWidth, int areaHeight)
+{
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return PictureRect{0, 0, 0, 0};
+    // The picture's width for the area's height, or its height for the area's width.
+    const int64_t widthForHeight = static_cast<int64_t>(areaHeight) * width / height;
+    PictureRect r{0, 0, areaWidth, areaHeight};
+    if (widthForHeight <= areaWidth) {
+        r.width = static_cast<int>((static_cast<int64_t>(areaHeight) * width * 2 + height) / (2 * height));
+        r.width = std::min(r.width, areaWidth);
+    } else {
+        r.height = static_cast<int>((static_cast<int64_t>(areaWidth) * height * 2 + width) / (2 * width));
+        r.height = std::min(r.height, areaHeight);
+    }
+    r.left = (areaWidth - r.width) / 2;
+    r.top = (areaHeight - r.height) / 2;
+    return r;
 }

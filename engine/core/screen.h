@@ -18,6 +18,22 @@ bool IsWindowModeOn();
 void StoreWindowScale(double scale);           // a scale not above 0 is taken as 1
 double GetWindowScale();
 void GetWantedClientSize(int& width, int& height);
+// The pixels the screen is drawn at. The screen keeps its size in every
+// coordinate; drawn at the window's pixels (the pixels its picture covers in
+// the window) it is sharp at any window size. Automatic: the window's pixels,
+// but on a software renderer at most the screen's own (every pixel costs the
+// processor). Screen (the default): its own size, scaled to the window.
+enum class DrawnPixels : int { Screen, Window, Automatic };
+void StoreDrawnPixels(DrawnPixels pixels);
+DrawnPixels GetDrawnPixels();
 int SetBackgroundColor(int red, int green, int blue);   // the clear colour; 0
 uint32_t GetClearColour();                              // 0xFFRRGGBB
 void ResetScreenSettings();                             // every setting to its default
+
+// Where a picture of width x height goes in an area: as large as fits with
+// its shape kept (sides rounded to the nearest pixel), centred; the rest of
+// the area is bars. Empty for an empty picture or area.
+struct PictureRect {
+    int left, top, width, height;
+};
+PictureRect FitPicture(int width, int height, int areaWidth, int areaHeight);

@@ -12,6 +12,7 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
 #include "engine/platform/codec/picture_codecs.h"
+#include "engine/platform/window/platform_window.h"
 
 namespace {
 
@@ -568,27 +569,56 @@ int SubmitDrawing()
     return 0;
 }
 
+namespace {
+
+// The next frames are drawn at the pixels the picture covers in the window,
+// or, automatically on a software renderer, at no more than the screen's own
+// pixels (its cost grows with every pixel).
+void FollowWindowPixels(const PictureRect& fit, int width, int height)
+{
+    GraphicsDevice& g = Graphics();
+    if (fit.width <= 0 || fit.height <= 0) return;
+    int drawnWidth = fit.width, drawnHeight = fit.height;
+    const bool capped = GetDrawnPixels() == DrawnPixels::Automatic && g.device->IsSoftwareRenderer();
+    if (capped && drawnWidth > width) {
+        drawnWidth = width;
+        drawnHeight = height;
+    }
+    const int nowWidth = g.drawnWidth ? g.drawnWidth : width, nowHeight = g.drawnHeight ? g.drawnHeight : height;
+    if (drawnWidth == nowWidth && drawnHeight == nowHeight) return;
+    if (g.device->SetBackBufferPixels(static_cast<uint32_t>(drawnWidth), static_cast<uint32_t>(drawnHeight)) != kD3DOk) {
+        return;   // a back-end that cannot: the present keeps scaling
+    }
+    g.drawnWidth = drawnWidth;
+    g.drawnHeight = drawnHeight;
+    WriteLogFormat("描画サイズ %d x %d (ウインドウの画 %d x %d%s)\n", drawnWidth, drawnHeight, fit.width, fit.height,
+                   capped ? "、ソフトウェア描画のため画面サイズまで" : "");
+}
+
+}  // namespace
+
 int PresentFrame()
 {
     GraphicsDevice& g = Graphics();
     if (!g.running || !g.device || IsQuitRequested()) return -1;
     int width, height, bits, refresh;
     GetScreenSettings(width, height, bits, refresh);
+    // The picture keeps its shape in whatever the window's drawable area is
+    // (a window of its wanted size: the whole of it), with black bars.
+    int areaWidth, areaHeight;
+    PlatformGetDrawableSize(areaWidth, areaHeight);
+    const PictureRect fit = FitPicture(width, height, areaWidth, areaHeight);
     const D3DRect source{0, 0, width, height};
-    D3DRect destination = source;
-    if (IsWindowModeOn()) {
-        const double scale = GetWindowScale();
-        destination.right = static_cast<int32_t>(width * scale);
-        destination.bottom = static_cast<int32_t>(height * scale);
-    }
+    const D3DRect destination{fit.left, fit.top, fit.left + fit.width, fit.top + fit.height};
+    const bool plain = fit.width == 0 || (fit.width == width && fit.height == height && fit.left == 0 && fit.top == 0);
     FlushVertexBatch();
     EndSceneIfOpen();
     if (g.subBackBuffer && g.device->StretchRect(g.subBackBuffer, nullptr, g.backBuffer, nullptr, kTexfNone) != kD3DOk) {
         return -1;
     }
-    const bool plain = !IsWindowModeOn();
     const D3DResult presented = g.device->Present(plain ? nullptr : &source, plain ? nullptr : &destination);
     if (presented == kD3DErrDeviceLost) g.deviceLost = true;   // the pump restores it
+    if (presented == kD3DOk && GetDrawnPixels() != DrawnPixels::Screen) FollowWindowPixels(fit, width, height);
     return presented == kD3DOk ? 0 : -1;
 }
 

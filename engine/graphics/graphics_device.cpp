@@ -145,6 +145,8 @@ void ReleaseGraphicsDevice()
 
 namespace {
 
+int g_antialiasSamples = 0;   // -1 automatic
+
 bool CreateDevice()
 {
     GraphicsDevice& g = g_graphics;
@@ -197,6 +199,28 @@ bool CreateDevice()
         }
         WriteLog("ソフトウエア頂点演算を使用します\n");
     }
+    // Anti-aliasing: the device made again with a multisampled back buffer,
+    // where it is asked for (automatically: on a graphics card's renderer).
+    const int asked = g_antialiasSamples < 0 ? (device->IsSoftwareRenderer() ? 0 : 4) : g_antialiasSamples;
+    g.multiSampleType = 0;
+    if (asked > 0 && g.direct3d->CheckDeviceMultiSampleType(0, parameters.backBufferFormat, parameters.windowed != 0,
+                                                            static_cast<uint32_t>(asked), nullptr) == kD3DOk) {
+        D3DPresentParameters sampled = parameters;
+        sampled.multiSampleType = static_cast<uint32_t>(asked);
+        D3D9Device* again = nullptr;
+        delete device;
+        if (g.direct3d->CreateDevice(0, PlatformNativeWindow(), g.hardwareVertexCapable ? 0x80 : 0x20, sampled, &again) ==
+            kD3DOk) {
+            device = again;
+            g.multiSampleType = sampled.multiSampleType;
+        } else if (g.direct3d->CreateDevice(0, PlatformNativeWindow(), g.hardwareVertexCapable ? 0x80 : 0x20, parameters,
+                                            &device) != kD3DOk) {
+            WriteLog("Direct3DDevice9 の作成に失敗しました\n");
+            return false;
+        }
+    }
+    WriteLogFormat("アンチエイリアス: %d サンプル%s\n", static_cast<int>(g.multiSampleType),
+                   g_antialiasSamples < 0 ? " (自動)" : "");
     g.device = device;
     device->SetRenderState(kRsZEnable, 1);
     const D3DColor clear = GetClearColour();
@@ -246,10 +270,16 @@ bool CreateDepthBuffer()
 
 }  // namespace
 
+void SetAntialiasSamples(int samples)
+{
+    g_antialiasSamples = samples < 0 ? -1 : samples;
+}
+
 int CreateGraphicsDevice()
 {
     GraphicsDevice& g = g_graphics;
     g.direct3dInUse = false;
+    g.drawnWidth = g.drawnHeight = 0;
     WriteLog("IDirect3D9 オブジェクトを取得します.... ");
     g.direct3d = D3D9Object::Create();
     if (!g.direct3d) {

@@ -42,11 +42,17 @@ struct GraphicsDevice {
     bool noVsync;
     bool deviceLost;                      // a present reported the device lost: the stack restores it
     bool emulate320x240;
+    int drawnWidth, drawnHeight;          // the back buffer's pixels when drawn at the window's; 0: its own size
     DeviceFormatTable formats;
 };
 
 GraphicsDevice& Graphics();
 
+// Full-scene anti-aliasing: the back buffer's samples (2 or 4), none (0), or
+// automatic (-1: 4 where the renderer is a graphics card's, none on a
+// software renderer, where it would cost the frame rate). Set before the
+// device is made; a device that cannot have them is made without.
+void SetAntialiasSamples(int samples);
 int CreateGraphicsDevice();   // 0, or -1 with nothing left made
 void ReleaseGraphicsDevice();
 void ApplyInitialDeviceState();

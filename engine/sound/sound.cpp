@@ -18,6 +18,7 @@
 #include "engine/core/time_random.h"
 #include "engine/file/stream.h"
 #include "engine/platform/audio/mixer.h"
+#include "engine/platform/midi/midi_player.h"
 #include "engine/platform/codec/codec.h"
 #include "engine/platform/window/platform_window.h"
 #include "engine/sound/music.h"
@@ -131,6 +132,39 @@ int VolumeToAttenuation(int volume)
     return attenuation < -10000 ? -10000 : attenuation;
 }
 
+namespace {
+
+PlayerSoundLevels g_levels;   // kept across starts of the sound system
+
+void ApplyPlayerLevels()
+{
+    const float effects = g_levels.mute ? 0.0f : PlayerLevelGain(g_levels.master, g_levels.effects);
+    const float music = g_levels.mute ? 0.0f : PlayerLevelGain(g_levels.master, g_levels.music);
+    MixerSetGroupGains(effects, music);
+    MidiSetLevel(music);
+}
+
+}  // namespace
+
+float PlayerLevelGain(int master, int level)
+{
+    const float m = static_cast<float>(std::clamp(master, 0, 100)) / 100.0f;
+    const float l = static_cast<float>(std::clamp(level, 0, 100)) / 100.0f;
+    return m * l * m * l;
+}
+
+void SetPlayerSoundLevels(const PlayerSoundLevels& levels)
+{
+    g_levels = PlayerSoundLevels{std::clamp(levels.master, 0, 100), std::clamp(levels.music, 0, 100),
+                                 std::clamp(levels.effects, 0, 100), levels.mute};
+    ApplyPlayerLevels();
+}
+
+PlayerSoundLevels GetPlayerSoundLevels()
+{
+    return g_levels;
+}
+
 bool IsSoundSystemRunning()
 {
     return g_sound.running;
@@ -148,6 +182,7 @@ int InitializeSoundSystem()
         return -1;
     }
     WriteLog("成功\n");
+    ApplyPlayerLevels();
     g_sound.running = true;
     g_sound.dataType = 0;
     InitializeHandleChain(g_sound.streams);

@@ -39,6 +39,22 @@ int InitializeSoundSystem();     // 0, or -1 (the engine then runs silent)
 void TerminateSoundSystem();
 bool IsSoundSystemRunning();
 
+// The player's levels, 0..100 each, and a mute: the effects and the music,
+// each scaled by the master level. They hold across starts of the sound
+// system (set them before or after) and scale the mix only: the audio
+// device's own level is never touched. Out-of-range levels are clamped.
+struct PlayerSoundLevels {
+    int master = 100;
+    int music = 100;
+    int effects = 100;
+    bool mute = false;
+};
+void SetPlayerSoundLevels(const PlayerSoundLevels& levels);
+PlayerSoundLevels GetPlayerSoundLevels();
+// The gain (0..1) of a level pair: the product of the two levels, squared,
+// so that equal steps of the level sound like equal steps of loudness.
+float PlayerLevelGain(int master, int level);
+
 // The attenuation of a game volume 0..255 in hundredths of a decibel.
 int VolumeToAttenuation(int volume);
 

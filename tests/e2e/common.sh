@@ -49,11 +49,27 @@ window_png() {
   done
   return 1
 }
+# The game's 4:3 picture inside a window of any shape (the rest is bars),
+# as PNG at 1024 x 768.
+picture_png() {
+  local shot size
+  shot=$(mktemp "$work/picture.XXXXXX")
+  window_png "$1" > "$shot" || { rm -f "$shot"; return 1; }
+  size=$(identify -format '%w %h' "$shot" 2>/dev/null) || { rm -f "$shot"; return 1; }
+  convert "$shot" -crop "$(echo "$size" | awk '{ w = $1; h = $2; pw = int(h * 4 / 3 + 0.5); ph = h;
+    if (pw > w) { pw = w; ph = int(w * 3 / 4 + 0.5) }
+    printf "%dx%d+%d+%d", pw, ph, int((w - pw) / 2), int((h - ph) / 2) }')" +repage -resize '1024x768!' png:-
+  rm -f "$shot"
+}
 screen_part() {
-  window_png "$1" | convert png:- -resize '1024x768!' -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -c1-32
+  picture_png "$1" | convert png:- -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -c1-32
 }
 screen_mean() {
-  window_png "$1" | convert png:- -resize '1024x768!' -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
+  picture_png "$1" | convert png:- -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
+}
+# The mean brightness (0 to 1) of a part (WxH+X+Y) of a window's own pixels.
+window_mean() {
+  window_png "$1" | convert png:- -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
 }
 # A window's size as WIDTHxHEIGHT.
 window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }

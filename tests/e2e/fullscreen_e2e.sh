@@ -1,43 +1,79 @@
 #!/usr/bin/env bash
-# End-to-end check of --fullscreen on two desktops, each its own Xvfb: on a
-# 1024 x 768 screen (the game's own mode) the game covers the whole screen
-# and draws its table there; on a 1280 x 1024 screen (no such mode) it falls
-# back to a window of the saved size, centred, as the engine always has. In
-# both the setting stays in the save for later starts.
+# End-to-end check of full screen on a 1920 x 1080 desktop (its own Xvfb):
+# --fullscreen covers the whole screen at the desktop's own mode (the screen's
+# size does not change), the 4:3 picture fills its height between black bars;
+# Alt+Enter goes to a window and F11 back; the keys' choice is kept in
+# settings.ini and wins at the next start, --fullscreen stays in the save.
+# Full screen at the desktop's mode is a window manager's work on X: the
+# check runs one (openbox), as every desktop has.
 #   fullscreen_e2e.sh GAME BUILD_FOLDER
 set -euo pipefail
-if [ -z "${E2E_SCREEN:-}" ]; then
-  for screen in 1024x768 1280x1024; do
-    env -u DISPLAY E2E_SCREEN=$screen "$0" "$@"
-  done
-  echo "1 passed, 0 failed"
-  exit 0
-fi
+export E2E_SCREEN=1920x1080
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$work"
 use_packs "$build"
+openbox --sm-disable > openbox.log 2>&1 &
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 
 # The window's place and size as X,Y,WIDTHxHEIGHT.
 window_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
                           /Width:/ {w=$2} /Height:/ {h=$2} END {print x "," y "," w "x" h}'
 }
+screen_dimensions() { xdpyinfo | awk '/dimensions:/ {print $2}'; }
+# Waits until the window's geometry is (or, with "!", is not) WANTED.
+wait_geometry() {
+  local window=$1 wanted=$2 now=""
+  for _ in $(seq 1 120); do
+    now=$(window_geometry "$window")
+    if [ "${wanted#!}" != "$wanted" ]; then [ "$now" != "${wanted#!}" ] && return 0
+    else [ "$now" = "$wanted" ] && return 0; fi
+    sleep 0.25
+  done
+  echo "FAIL: the window stayed at $now (wanted $wanted)"
+  exit 1
+}
+alt_enter() { key_event keydown Alt_L; hold Return; key_event keyup Alt_L; }
 
-case $E2E_SCREEN in
-  1024x768) wanted=0,0,1024x768 what="full screen" ;;
-  *) wanted=320,272,640x480 what="a centred 640 x 480 window" ;;   # a new game's window size
-esac
 "$game" --fullscreen > game.out 2> game.err &
 pid=$!
 window=$(game_window "$pid")
 wait_playing "$window" "$pid"
-geometry=$(window_geometry "$window")
-[ "$geometry" = "$wanted" ] ||
-  { echo "FAIL: on a $E2E_SCREEN screen --fullscreen gave $geometry, wanted $wanted"; exit 1; }
+wait_geometry "$window" 0,0,1920x1080
+[ "$(screen_dimensions)" = 1920x1080 ] || { echo "FAIL: the screen's mode changed to $(screen_dimensions)"; exit 1; }
+for bar in 230x1080+0+0 230x1080+1690+0; do
+  mean=$(window_mean "$window" "$bar")
+  awk -v m="$mean" 'BEGIN { exit !(m < 0.01) }' || { echo "FAIL: the bar at $bar is not black ($mean)"; exit 1; }
+done
+mean=$(window_mean "$window" 20x1080+250+0)
+awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || { echo "FAIL: the picture does not begin at x = 240 ($mean)"; exit 1; }
+echo "ok: --fullscreen covers the 1920 x 1080 screen in its own mode, the picture 1440 x 1080 between bars"
+
+alt_enter
+wait_geometry "$window" '!0,0,1920x1080'
+echo "ok: Alt+Enter made it a window: $(window_geometry "$window")"
+hold F11
+wait_geometry "$window" 0,0,1920x1080
 press_for_credit "$window" z
+echo "ok: F11 made it full screen again, and it plays"
+alt_enter
+wait_geometry "$window" '!0,0,1920x1080'
 quit_with_f12 "$pid"
 [ "$(save_field Savedata.dat screenModeOption)" = 1 ] || { echo "FAIL: --fullscreen was not kept in the save"; exit 1; }
-echo "ok: on a $E2E_SCREEN screen --fullscreen played in $what and was kept in the save"
+grep -q '^fullscreen = no$' settings.ini || { echo "FAIL: settings.ini did not keep the window"; cat settings.ini; exit 1; }
+
+# The next start takes the keys' choice: a window.
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+[ "$(window_geometry "$window")" != 0,0,1920x1080 ] || { echo "FAIL: the next start was full screen"; exit 1; }
+quit_with_f12 "$pid"
+echo "ok: the window chosen with Alt+Enter was kept for the next start"
+echo "1 passed, 0 failed"

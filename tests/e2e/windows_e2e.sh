@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end check of the Windows build under Wine (run by scripts/test-windows
 # with its Wine prefix and wineserver): the game starts and plays, Z drops
-# three medals (each waited for on the credit shown), F12 saves and ends; the
+# three medals (each waited for on the credit shown) and a click a fourth, M
+# mutes (kept in settings.ini), F12 saves and ends; the
 # save is the Linux build's format (its simulator reads the credit), and each
 # build reads the other's saves; cmake --install of the Windows build.
 #   windows_e2e.sh WINDOWS_BUILD_FOLDER LINUX_BUILD_FOLDER
@@ -18,14 +19,21 @@ window=$(game_window "$pid")
 echo "ok: the window is $(window_size "$window")"
 wait_playing "$window" "$pid"
 for _ in 1 2 3; do press_for_credit "$window" z; done
+# A click over the table (the picture's 300, 400 in a 640 x 480 window) drops one more.
+xdotool mousemove --window "$window" 187 250
+before=$(screen_part "$window" "$credit_digits")
+xdotool click 1
+wait_changed "$window" "$credit_digits" "$before"
+hold m
 hold F12
 wait_end "$pid" 90
 [ "$end_code" = 0 ] || { echo "FAIL: F12 ended with $end_code"; cat game.err; exit 1; }
 [ -f Savedata.dat ] || { echo "FAIL: F12 wrote no Savedata.dat"; exit 1; }
 [ "$(stat -c %s Savedata.dat)" = 28296 ] || { echo "FAIL: the save is not 28296 bytes"; exit 1; }
 credit=$(save_field Savedata.dat credit)
-[ "$credit" = 497 ] || { echo "FAIL: credit $credit after three drops, wanted 497"; exit 1; }
-echo "ok: three drops with Z and F12: credit 497 saved"
+[ "$credit" = 496 ] || { echo "FAIL: credit $credit after three drops and a click, wanted 496"; exit 1; }
+grep -q '^mute = yes' settings.ini || { echo "FAIL: M was not kept in settings.ini"; exit 1; }
+echo "ok: three drops with Z, one with a click, M and F12: credit 496 saved, the mute in settings.ini"
 
 # Each build's simulator reads the other's save and writes it back as it was:
 # the record is the same bytes on both systems. (Playing on from it is the

@@ -4,7 +4,8 @@
 // buffers, resamples each to 44100 Hz by linear interpolation with a
 // fractional cursor, applies its gain (from the volume in hundredths of a
 // decibel) and pan, and adds into a float mix; the music source adds its
-// frames; the mix is clamped into 16-bit samples. All buffer state is owned
+// frames; each of the two is scaled by the player's level for its group
+// (effects, music); the mix is clamped into 16-bit samples. All buffer state is owned
 // by the mixer and changed only under its lock, which the device's thread
 // takes while it mixes.
 #include "engine/platform/audio/mixer.h"
@@ -45,6 +46,9 @@ struct MixerState {
     MixerSource source = nullptr;
     void* sourceUser = nullptr;
     std::vector<float> mix;
+    std::vector<float> music;
+    float effectsGain = 1.0f;
+    float musicGain = 1.0f;
 };
 
 MixerState g_mixer;
@@ -113,7 +117,15 @@ void RenderLocked(int16_t* out, int frames)
     for (MixerBuffer& b : g_mixer.buffers) {
         if (b.used && b.playing && b.data) MixBuffer(b, mix.data(), frames);
     }
-    if (g_mixer.source) g_mixer.source(mix.data(), frames, g_mixer.sourceUser);
+    if (g_mixer.effectsGain != 1.0f) {
+        for (float& v : mix) v *= g_mixer.effectsGain;
+    }
+    if (g_mixer.source) {   // rendered even when silent: the music moves on in time
+        std::vector<float>& music = g_mixer.music;
+        music.assign(mix.size(), 0.0f);
+        g_mixer.source(music.data(), frames, g_mixer.sourceUser);
+        for (size_t i = 0; i < mix.size(); ++i) mix[i] += music[i] * g_mixer.musicGain;
+    }
     for (size_t i = 0; i < mix.size(); ++i) {
         const float v = std::clamp(mix[i], -1.0f, 1.0f);
         out[i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
@@ -297,6 +309,13 @@ void MixerSetSource(MixerSource source, void* user)
     Lock lock;
     g_mixer.source = source;
     g_mixer.sourceUser = user;
+}
+
+void MixerSetGroupGains(float effects, float music)
+{
+    Lock lock;
+    g_mixer.effectsGain = std::clamp(effects, 0.0f, 1.0f);
+    g_mixer.musicGain = std::clamp(music, 0.0f, 1.0f);
 }
 
 void MixerRender(int16_t* out, int frames)

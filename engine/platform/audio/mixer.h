@@ -51,6 +51,11 @@ bool MixerSetFrequency(int buffer, int hertz);          // 0: the data's own rat
 using MixerSource = void (*)(float* mix, int frames, void* user);
 void MixerSetSource(MixerSource source, void* user);
 
+// The player's levels: a gain (0..1) on the sum of the buffers (the effects)
+// and one on the source (the music), applied after each buffer's own volume.
+// They scale the samples only; the output device's own level is not touched.
+void MixerSetGroupGains(float effects, float music);
+
 // Mixes the next frames into interleaved stereo 16-bit samples (offline use,
 // or the device callback).
 void MixerRender(int16_t* out, int frames);

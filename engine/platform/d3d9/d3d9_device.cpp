@@ -94,7 +94,8 @@ bool D3D9Device::Backend::Initialize(const D3DPresentParameters& parameters)
     if (!StartOpenGl()) return false;
     device.caps_ = FixedFunctionCaps();
     D3D9Surface* back = nullptr;
-    if (device.CreateRenderTarget(parameters.backBufferWidth, parameters.backBufferHeight, parameters.backBufferFormat, 0, 0,
+    if (device.CreateRenderTarget(parameters.backBufferWidth, parameters.backBufferHeight, parameters.backBufferFormat,
+                                  parameters.multiSampleType, 0,
                            true, &back) != kD3DOk) {
         return false;
     }
@@ -125,6 +126,10 @@ bool D3D9Device::Backend::StartOpenGl()
     }
     gl_->programs.emplace(ProgramKey{}, first);
     gl_->anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
+        if (renderer && std::strstr(renderer, software)) gl_->softwareRenderer = true;
+    }
     glGenVertexArrays(1, &gl_->vao);
     glBindVertexArray(gl_->vao);
     glGenBuffers(1, &gl_->vertexBuffer);
@@ -221,8 +226,15 @@ D3DResult D3D9Device::ColorFill(D3D9Surface* surface, const D3DRect* rect, D3DCo
     s_->FlushBatch();
     if (!surface || !surface->s_->glTexture_ || surface->depth_ || !s_->gl_->MakeCurrent()) return kD3DErrInvalidCall;
     const D3DRect whole{0, 0, static_cast<int32_t>(surface->width_), static_cast<int32_t>(surface->height_)};
-    const D3DRect r = rect ? *rect : whole;
-    AttachColour(s_->gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, surface->s_->glTexture_);
+    const D3DRect r = Backend::ToPixels(surface, rect ? *rect : whole);
+    if (surface->s_->samples_) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_->gl_->copyFramebuffer);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->s_->glRenderbuffer_);
+        surface->s_->unresolved_ = true;
+    } else {
+        AttachColour(s_->gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, surface->s_->glTexture_);
+    }
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -237,20 +249,27 @@ D3DResult D3D9Device::StretchRect(D3D9Surface* source, const D3DRect* sourceRect
                                   const D3DRect* destRect, D3DTextureFilter filter)
 {
     s_->FlushBatch();
+    // A multisampled destination would need its samples drawn, not copied.
     if (!source || !dest || !source->s_->glTexture_ || !dest->s_->glTexture_ || source->depth_ || dest->depth_ ||
-        !s_->gl_->MakeCurrent()) {
+        dest->s_->samples_ || !s_->gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
     }
-    const D3DRect s = sourceRect ? *sourceRect
-                                 : D3DRect{0, 0, static_cast<int32_t>(source->width_), static_cast<int32_t>(source->height_)};
-    const D3DRect d = destRect ? *destRect
-                               : D3DRect{0, 0, static_cast<int32_t>(dest->width_), static_cast<int32_t>(dest->height_)};
+    s_->Resolve(source);
+    const D3DRect s = Backend::ToPixels(source, sourceRect ? *sourceRect
+                                                           : D3DRect{0, 0, static_cast<int32_t>(source->width_),
+                                                                     static_cast<int32_t>(source->height_)});
+    const D3DRect d = Backend::ToPixels(dest, destRect ? *destRect
+                                                       : D3DRect{0, 0, static_cast<int32_t>(dest->width_),
+                                                                 static_cast<int32_t>(dest->height_)});
     AttachColour(s_->gl_->readFramebuffer, GL_READ_FRAMEBUFFER, source->s_->glTexture_);
     AttachColour(s_->gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, dest->s_->glTexture_);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const bool sameSize = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
-                      filter == kTexfLinear ? GL_LINEAR : GL_NEAREST);
+                      filter == kTexfLinear || (!sameSize && (Backend::IsScaled(source) || Backend::IsScaled(dest)))
+                          ? GL_LINEAR
+                          : GL_NEAREST);
     s_->gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
     return kD3DOk;
 }
@@ -287,10 +306,31 @@ D3DResult D3D9Device::GetRenderTargetData(D3D9Surface* renderTarget, D3D9Surface
         (systemMemory->format_ != kFmtX8R8G8B8 && systemMemory->format_ != kFmtA8R8G8B8) || !s_->gl_->MakeCurrent()) {
         return kD3DErrInvalidCall;
     }
-    AttachColour(s_->gl_->readFramebuffer, GL_READ_FRAMEBUFFER, renderTarget->s_->glTexture_);
+    D3D9GlState& gl = *s_->gl_;
+    s_->Resolve(renderTarget);
+    AttachColour(gl.readFramebuffer, GL_READ_FRAMEBUFFER, renderTarget->s_->glTexture_);
+    const GLsizei width = static_cast<GLsizei>(renderTarget->width_), height = static_cast<GLsizei>(renderTarget->height_);
+    if (Backend::IsScaled(renderTarget)) {
+        // Drawn at other pixels: read back at its own size, filtered.
+        if (!gl.readbackTexture || gl.readbackWidth != renderTarget->width_ || gl.readbackHeight != renderTarget->height_) {
+            if (!gl.readbackTexture) glGenTextures(1, &gl.readbackTexture);
+            glBindTexture(GL_TEXTURE_2D, gl.readbackTexture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            gl.readbackWidth = renderTarget->width_;
+            gl.readbackHeight = renderTarget->height_;
+        }
+        AttachColour(gl.copyFramebuffer, GL_DRAW_FRAMEBUFFER, gl.readbackTexture);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(0, 0, static_cast<GLint>(Backend::PixelWidth(renderTarget)),
+                          static_cast<GLint>(Backend::PixelHeight(renderTarget)), 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        AttachColour(gl.readFramebuffer, GL_READ_FRAMEBUFFER, gl.readbackTexture);
+        gl.dirty |= kDirtyFixed;
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, static_cast<GLsizei>(renderTarget->width_), static_cast<GLsizei>(renderTarget->height_), GL_BGRA,
-                 GL_UNSIGNED_BYTE, systemMemory->s_->memory_.data());
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, systemMemory->s_->memory_.data());
     s_->gl_->dirty |= kDirtyFramebuffer;
     return kD3DOk;
 }
@@ -339,10 +379,27 @@ D3DResult D3D9Device::EndScene()
 void D3D9Device::Backend::BindDrawFramebuffer()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, gl_->drawFramebuffer);
+    // Whatever binds the framebuffer draws or clears into the target.
+    if (renderTarget_ && renderTarget_->s_->samples_) renderTarget_->s_->unresolved_ = true;
     if (!(gl_->dirty & kDirtyFramebuffer)) return;
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           renderTarget_ ? renderTarget_->s_->glTexture_ : 0, renderTarget_ ? static_cast<GLint>(renderTarget_->level_) : 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthSurface_ ? depthSurface_->s_->glTexture_ : 0, 0);
+    // A multisampled target draws into its renderbuffer, with the depth
+    // surface's renderbuffer of the same samples (none when they differ).
+    const uint32_t samples = renderTarget_ ? renderTarget_->s_->samples_ : 0;
+    if (samples) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderTarget_->s_->glRenderbuffer_);
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               renderTarget_ ? renderTarget_->s_->glTexture_ : 0,
+                               renderTarget_ ? static_cast<GLint>(renderTarget_->level_) : 0);
+    }
+    const bool depthSamplesMatch = depthSurface_ && depthSurface_->s_->samples_ == samples;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depthSurface_ && samples && depthSamplesMatch) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthSurface_->s_->glRenderbuffer_);
+    } else if (depthSurface_ && !samples) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthSurface_->s_->glTexture_, 0);
+    }
     gl_->dirty &= ~kDirtyFramebuffer;
 }
 
@@ -371,7 +428,8 @@ D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags
         const int32_t right = std::min<int32_t>(r.right, static_cast<int32_t>(s_->viewport_.x + s_->viewport_.width));
         const int32_t bottom = std::min<int32_t>(r.bottom, static_cast<int32_t>(s_->viewport_.y + s_->viewport_.height));
         if (right <= left || bottom <= top) return;
-        glScissor(left, top, right - left, bottom - top);
+        const D3DRect p = Backend::ToPixels(s_->renderTarget_, D3DRect{left, top, right, bottom});
+        glScissor(p.left, p.top, p.right - p.left, p.bottom - p.top);
         glClear(mask);
     };
     if (count == 0 || !rects) {
@@ -398,9 +456,12 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(s_->gl_->window, &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0) return kD3DErrDeviceLost;
-    const D3DRect s = sourceRect ? *sourceRect
-                                 : D3DRect{0, 0, static_cast<int32_t>(backBuffer_->width_), static_cast<int32_t>(backBuffer_->height_)};
+    const D3DRect s = Backend::ToPixels(backBuffer_.get(),
+                                        sourceRect ? *sourceRect
+                                                   : D3DRect{0, 0, static_cast<int32_t>(backBuffer_->width_),
+                                                             static_cast<int32_t>(backBuffer_->height_)});
     const D3DRect d = destRect ? *destRect : D3DRect{0, 0, windowWidth, windowHeight};
+    s_->Resolve(backBuffer_.get());
     AttachColour(s_->gl_->readFramebuffer, GL_READ_FRAMEBUFFER, backBuffer_->s_->glTexture_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -434,7 +495,7 @@ D3DResult D3D9Device::SetRenderTarget(uint32_t index, D3D9Surface* surface)
     s_->renderTarget_ = surface;
     s_->viewport_ = D3DViewport{0, 0, surface->width_, surface->height_, 0.0f, 1.0f};
     s_->scissor_ = D3DRect{0, 0, static_cast<int32_t>(surface->width_), static_cast<int32_t>(surface->height_)};
-    s_->gl_->dirty |= kDirtyFramebuffer | kDirtyViewport | kDirtyFixed;
+    s_->gl_->dirty |= kDirtyFramebuffer | kDirtyViewport | kDirtyFixed | kDirtySamplers;
     return kD3DOk;
 }
 

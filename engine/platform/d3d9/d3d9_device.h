@@ -165,6 +165,17 @@ public:
     // Test seam: from now on presents report the device lost, and it asks to
     // be made anew, as after a lock screen or another program's full screen.
     void SimulateLossForTest() { lostForTest_ = true; }
+    // The back buffer drawn at a size other than its own (the window's real
+    // pixels): what is drawn into it, in its own units (viewports, scissor
+    // and clear rectangles, pre-transformed positions), lands scaled on
+    // width x height pixels; depth surfaces grow with it; reading it back
+    // gives its own size; the present takes the pixels. Its contents are
+    // lost. kD3DErrInvalidCall where the back-end cannot (Direct3D 9, whose
+    // back buffer keeps its size for the present to scale).
+    D3DResult SetBackBufferPixels(uint32_t width, uint32_t height);
+    // A renderer without a graphics card (Mesa's llvmpipe, a software
+    // rasterizer): every pixel drawn costs the processor.
+    bool IsSoftwareRenderer() const;
 
 private:
     friend class D3D9Object;

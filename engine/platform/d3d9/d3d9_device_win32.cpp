@@ -338,7 +338,32 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     if (sourceRect) s_->lastSource_ = *sourceRect;
     if (destRect) s_->lastDest_ = *destRect;
     if (lostForTest_) return kD3DErrDeviceLost;
+    RECT client;
+    if (destRect && GetClientRect(static_cast<HWND>(window_), &client)) {
+        // The copy swap effect leaves the client outside the picture as it
+        // was: the bars around a picture that keeps its shape are painted black.
+        const D3DRect& d = *destRect;
+        const RECT bars[4] = {{0, 0, client.right, d.top}, {0, d.bottom, client.right, client.bottom},
+                              {0, d.top, d.left, d.bottom}, {d.right, d.top, client.right, d.bottom}};
+        if (HDC dc = GetDC(static_cast<HWND>(window_))) {
+            for (const RECT& bar : bars) {
+                if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            }
+            ReleaseDC(static_cast<HWND>(window_), dc);
+        }
+    }
     return s_->device_->Present(Rect(sourceRect), Rect(destRect), nullptr, nullptr);
+}
+
+// The real back buffer keeps its size: the present scales it to the window.
+D3DResult D3D9Device::SetBackBufferPixels(uint32_t, uint32_t)
+{
+    return kD3DErrInvalidCall;
+}
+
+bool D3D9Device::IsSoftwareRenderer() const
+{
+    return false;
 }
 
 D3DResult D3D9Device::TestCooperativeLevel()
@@ -520,6 +545,9 @@ D3DResult D3D9Object::CheckDepthStencilMatch(uint32_t adapter, D3DFormat adapter
 D3DResult D3D9Object::CheckDeviceMultiSampleType(uint32_t adapter, D3DFormat format, bool windowed, uint32_t type,
                                                  uint32_t* qualityLevels)
 {
+    // The device presents with the copy swap effect (rectangles), which
+    // takes no multisampled back buffer.
+    if (type != 0) return kD3DErrNotAvailable;
     DWORD levels = 0;
     const HRESULT result = s_->d3d_->CheckDeviceMultiSampleType(adapter, D3DDEVTYPE_HAL, static_cast<D3DFORMAT>(format),
                                                             windowed, static_cast<D3DMULTISAMPLE_TYPE>(type), &levels);
@@ -554,6 +582,9 @@ D3DResult D3D9Object::CreateDevice(uint32_t adapter, void* window, uint32_t flag
                                    D3D9Device** device)
 {
     *device = nullptr;
+    // Presenting rectangles needs the copy swap effect, which Direct3D 9
+    // refuses with a multisampled back buffer.
+    if (parameters.multiSampleType != 0) return kD3DErrNotAvailable;
     RECT client{};
     GetClientRect(static_cast<HWND>(window), &client);
     D3DPRESENT_PARAMETERS real{};

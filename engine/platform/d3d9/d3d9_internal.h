@@ -115,6 +115,9 @@ struct D3D9GlState {
     GLuint drawFramebuffer = 0;
     GLuint readFramebuffer = 0;
     GLuint copyFramebuffer = 0;
+    GLuint readbackTexture = 0;       // a scaled render target read back at its own size
+    uint32_t readbackWidth = 0, readbackHeight = 0;
+    bool softwareRenderer = false;
     GLuint samplers[kMaxSamplers] = {};
     bool anisotropy = false;
     uint32_t dirty = d3d9gl::kDirtyAll;
@@ -128,6 +131,16 @@ struct D3D9Surface::Backend {
     uint32_t dirtyTop_ = 0, dirtyBottom_ = 0xFFFFFFFFu;   // texture levels: the rows to send at the unlock
     std::vector<uint8_t> memory_;    // the Direct3D-format bytes of lockable surfaces
     uint32_t glTexture_ = 0;         // colour storage (RGBA8) or depth texture
+    // The storage's pixels when they differ from the surface's own size (the
+    // back buffer drawn at the window's pixels, a depth surface grown with
+    // it); 0: its own size.
+    uint32_t pixelWidth_ = 0, pixelHeight_ = 0;
+    // A multisampled surface draws into a multisampled renderbuffer; its
+    // texture receives the resolved picture before anything reads it (a
+    // multisampled depth surface keeps its texture for single-sampled targets).
+    uint32_t samples_ = 0;
+    uint32_t glRenderbuffer_ = 0;
+    bool unresolved_ = false;    // drawn into since the last resolve
 };
 
 struct D3D9Texture::Backend {
@@ -163,6 +176,14 @@ struct D3D9Device::Backend {
     void BindTexture0();
     bool PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount);
     void ForgetSurface(D3D9Surface* surface);
+    // A surface's own units to its storage's pixels (edges rounded), and
+    // whether it is stored at another size.
+    static D3DRect ToPixels(const D3D9Surface* surface, const D3DRect& rect);
+    static bool IsScaled(const D3D9Surface* surface);
+    static uint32_t PixelWidth(const D3D9Surface* surface);
+    static uint32_t PixelHeight(const D3D9Surface* surface);
+    bool ResizeStorage(D3D9Surface* surface, uint32_t width, uint32_t height);
+    void Resolve(D3D9Surface* surface);   // a multisampled surface's picture into its texture
     void ForgetTexture(D3D9Texture* texture);
     void AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride);
     void FlushBatch();
@@ -179,6 +200,7 @@ struct D3D9Device::Backend {
     std::unique_ptr<D3D9GlState> gl_;
     D3D9Surface* renderTarget_ = nullptr;
     D3D9Surface* depthSurface_ = nullptr;
+    std::vector<D3D9Surface*> depthSurfaces_;   // every one made: they grow with the back buffer's pixels
     D3D9Texture* textures_[kMaxSamplers] = {};
     D3DViewport viewport_{};
     D3DRect scissor_{};

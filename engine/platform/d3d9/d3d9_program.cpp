@@ -326,8 +326,8 @@ void D3D9Device::Backend::ApplyFixedState()
     }
     if (rs[kRsScissorTestEnable]) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(scissor_.left, scissor_.top, std::max(scissor_.right - scissor_.left, 0),
-                  std::max(scissor_.bottom - scissor_.top, 0));
+        const D3DRect p = ToPixels(renderTarget_, scissor_);
+        glScissor(p.left, p.top, std::max(p.right - p.left, 0), std::max(p.bottom - p.top, 0));
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
@@ -339,8 +339,12 @@ void D3D9Device::Backend::ApplyFixedState()
 void D3D9Device::Backend::UploadViewport()
 {
     const D3D9Program::Uniforms& u = gl_->program->u;
-    glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
-               static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
+    // A target drawn at other pixels takes the viewport scaled; pre-transformed
+    // positions are placed in the viewport's own units (u_viewport).
+    const D3DRect p = ToPixels(renderTarget_, D3DRect{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
+                                                      static_cast<int32_t>(viewport_.x + viewport_.width),
+                                                      static_cast<int32_t>(viewport_.y + viewport_.height)});
+    glViewport(p.left, p.top, p.right - p.left, p.bottom - p.top);
     glDepthRange(viewport_.minZ, viewport_.maxZ);
     glUniform4f(u.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
                 static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
@@ -427,8 +431,11 @@ void D3D9Device::Backend::BindTexture0()
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[kSampAddressV])));
     const D3DColorValue border = ColorOf(s[kSampBorderColor]);
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, &border.r);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[kSampMagFilter] == kTexfPoint ? GL_NEAREST : GL_LINEAR);
-    const bool linearMin = s[kSampMinFilter] != kTexfPoint;
+    // Pictures placed in pixels onto a target drawn at other pixels are
+    // filtered: point sampling would drop or double their texels unevenly.
+    const bool smoothed = gl_->programKey.v[ProgramKey::kPretransformed] && IsScaled(renderTarget_);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[kSampMagFilter] == kTexfPoint && !smoothed ? GL_NEAREST : GL_LINEAR);
+    const bool linearMin = s[kSampMinFilter] != kTexfPoint || smoothed;
     GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
     if (s[kSampMipFilter] == kTexfPoint) minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     if (s[kSampMipFilter] >= kTexfLinear) minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;

@@ -11,6 +11,7 @@
 #include "engine/platform/d3d9/d3d9_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace d3d9gl;
@@ -23,6 +24,7 @@ D3D9Surface::~D3D9Surface()
 {
     if (owner_) return;   // texture levels share the texture's storage
     if (s_->glTexture_) glDeleteTextures(1, &s_->glTexture_);
+    if (s_->glRenderbuffer_) glDeleteRenderbuffers(1, &s_->glRenderbuffer_);
 }
 
 D3DResult D3D9Surface::LockRect(D3DLockedRect& locked, const D3DRect* rect, uint32_t)
@@ -216,9 +218,9 @@ D3DResult D3D9Object::CheckDepthStencilMatch(uint32_t adapter, D3DFormat, D3DFor
 D3DResult D3D9Object::CheckDeviceMultiSampleType(uint32_t adapter, D3DFormat, bool, uint32_t type,
                                                  uint32_t* qualityLevels)
 {
-    // Multisampled surfaces are not offered: only type 0 (none) is accepted.
+    // None, 2 or 4 samples: every OpenGL 3.3 driver has at least 4.
     if (qualityLevels) *qualityLevels = 1;
-    return adapter == 0 && type == 0 ? kD3DOk : kD3DErrNotAvailable;
+    return adapter == 0 && (type == 0 || type == 2 || type == 4) ? kD3DOk : kD3DErrNotAvailable;
 }
 
 D3DResult D3D9Object::GetDeviceCaps(uint32_t adapter, D3DCaps& caps)
@@ -265,6 +267,7 @@ D3D9Device::D3D9Device() : s_(std::make_unique<Backend>(*this)) {}
 void D3D9Device::Backend::ForgetSurface(D3D9Surface* surface)
 {
     FlushBatch();
+    std::erase(depthSurfaces_, surface);
     if (renderTarget_ == surface) renderTarget_ = device.backBuffer_.get();
     if (depthSurface_ == surface) depthSurface_ = nullptr;
     gl_->dirty |= kDirtyFramebuffer;
@@ -366,13 +369,18 @@ D3DResult D3D9Device::CreateRenderTarget(uint32_t width, uint32_t height, D3DFor
                                          uint32_t, bool lockable, D3D9Surface** surface)
 {
     *surface = nullptr;
-    if (width == 0 || height == 0 || multiSample != 0 || !IsColourFormat(format)) return kD3DErrInvalidCall;
+    if (width == 0 || height == 0 || (multiSample != 0 && multiSample != 2 && multiSample != 4) || !IsColourFormat(format)) {
+        return kD3DErrInvalidCall;
+    }
     if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
     (void)lockable;   // every render target can be read back
     D3D9Surface* created = s_->NewTextureSurface(width, height, format);
     created->renderTarget_ = true;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    created->s_->samples_ = multiSample;
+    if (!s_->ResizeStorage(created, width, height)) {
+        delete created;
+        return kD3DErrOutOfVideoMemory;
+    }
     *surface = created;
     return kD3DOk;
 }
@@ -381,21 +389,120 @@ D3DResult D3D9Device::CreateDepthStencilSurface(uint32_t width, uint32_t height,
                                                 uint32_t multiSample, uint32_t, bool, D3D9Surface** surface)
 {
     *surface = nullptr;
-    if (width == 0 || height == 0 || multiSample != 0 || !IsDepthFormat(format)) return kD3DErrInvalidCall;
+    if (width == 0 || height == 0 || (multiSample != 0 && multiSample != 2 && multiSample != 4) || !IsDepthFormat(format)) {
+        return kD3DErrInvalidCall;
+    }
     if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
     D3D9Surface* created = s_->NewTextureSurface(width, height, format);
     created->depth_ = true;
-    const GLenum internal = format == kFmtD16 ? GL_DEPTH_COMPONENT16
-                            : format == kFmtD32 ? GL_DEPTH_COMPONENT32F
-                                                : GL_DEPTH_COMPONENT24;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
-                 static_cast<GLsizei>(height), 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    if (glGetError() != GL_NO_ERROR) {
+    created->s_->samples_ = multiSample;
+    // Large enough for the back buffer's pixels when it is drawn at another size.
+    const D3D9Surface* back = backBuffer_.get();
+    const uint32_t pixelWidth = back && Backend::IsScaled(back)
+                                    ? std::max(width, (width * Backend::PixelWidth(back) + back->width_ - 1) / back->width_)
+                                    : width;
+    const uint32_t pixelHeight = back && Backend::IsScaled(back)
+                                     ? std::max(height, (height * Backend::PixelHeight(back) + back->height_ - 1) / back->height_)
+                                     : height;
+    if (!s_->ResizeStorage(created, pixelWidth, pixelHeight)) {
         delete created;
         return kD3DErrOutOfVideoMemory;
     }
+    s_->depthSurfaces_.push_back(created);
     *surface = created;
     return kD3DOk;
+}
+
+// ---- Drawing at another size -------------------------------------------------
+
+bool D3D9Device::Backend::IsScaled(const D3D9Surface* surface)
+{
+    return surface && surface->s_->pixelWidth_ != 0;
+}
+
+uint32_t D3D9Device::Backend::PixelWidth(const D3D9Surface* surface)
+{
+    return IsScaled(surface) ? surface->s_->pixelWidth_ : surface->width_;
+}
+
+uint32_t D3D9Device::Backend::PixelHeight(const D3D9Surface* surface)
+{
+    return IsScaled(surface) ? surface->s_->pixelHeight_ : surface->height_;
+}
+
+D3DRect D3D9Device::Backend::ToPixels(const D3D9Surface* surface, const D3DRect& rect)
+{
+    if (!IsScaled(surface)) return rect;
+    const double sx = static_cast<double>(surface->s_->pixelWidth_) / surface->width_;
+    const double sy = static_cast<double>(surface->s_->pixelHeight_) / surface->height_;
+    return D3DRect{static_cast<int32_t>(std::lround(rect.left * sx)), static_cast<int32_t>(std::lround(rect.top * sy)),
+                   static_cast<int32_t>(std::lround(rect.right * sx)), static_cast<int32_t>(std::lround(rect.bottom * sy))};
+}
+
+// Gives a render target or depth surface storage of width x height pixels
+// (its own size: no scaling); what it held is lost.
+bool D3D9Device::Backend::ResizeStorage(D3D9Surface* surface, uint32_t width, uint32_t height)
+{
+    const bool own = width == surface->width_ && height == surface->height_;
+    surface->s_->pixelWidth_ = own ? 0 : width;
+    surface->s_->pixelHeight_ = own ? 0 : height;
+    glBindTexture(GL_TEXTURE_2D, surface->s_->glTexture_);
+    const GLenum depthFormat = surface->format_ == kFmtD16 ? GL_DEPTH_COMPONENT16
+                               : surface->format_ == kFmtD32 ? GL_DEPTH_COMPONENT32F
+                                                             : GL_DEPTH_COMPONENT24;
+    if (surface->depth_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(depthFormat), static_cast<GLsizei>(width),
+                     static_cast<GLsizei>(height), 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    if (surface->s_->samples_) {
+        if (!surface->s_->glRenderbuffer_) glGenRenderbuffers(1, &surface->s_->glRenderbuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, surface->s_->glRenderbuffer_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(surface->s_->samples_),
+                                         surface->depth_ ? depthFormat : GL_RGBA8, static_cast<GLsizei>(width),
+                                         static_cast<GLsizei>(height));
+        surface->s_->unresolved_ = false;
+    }
+    gl_->dirty |= kDirtyFramebuffer | kDirtyViewport | kDirtyFixed | kDirtySamplers;
+    return glGetError() == GL_NO_ERROR;
+}
+
+void D3D9Device::Backend::Resolve(D3D9Surface* surface)
+{
+    if (!surface || !surface->s_->samples_ || !surface->s_->unresolved_ || surface->depth_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->readFramebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->s_->glRenderbuffer_);
+    AttachColour(gl_->copyFramebuffer, GL_DRAW_FRAMEBUFFER, surface->s_->glTexture_);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint w = static_cast<GLint>(PixelWidth(surface)), h = static_cast<GLint>(PixelHeight(surface));
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    surface->s_->unresolved_ = false;
+    gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
+}
+
+D3DResult D3D9Device::SetBackBufferPixels(uint32_t width, uint32_t height)
+{
+    s_->FlushBatch();
+    D3D9Surface* back = backBuffer_.get();
+    if (!back || width == 0 || height == 0 || width > 16384 || height > 16384) return kD3DErrInvalidCall;
+    if (width == Backend::PixelWidth(back) && height == Backend::PixelHeight(back)) return kD3DOk;
+    if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
+    if (!s_->ResizeStorage(back, width, height)) return kD3DErrOutOfVideoMemory;
+    for (D3D9Surface* depth : s_->depthSurfaces_) {
+        const uint32_t w = std::max(depth->width_, (depth->width_ * width + back->width_ - 1) / back->width_);
+        const uint32_t h = std::max(depth->height_, (depth->height_ * height + back->height_ - 1) / back->height_);
+        if (!s_->ResizeStorage(depth, w, h)) return kD3DErrOutOfVideoMemory;
+    }
+    return kD3DOk;
+}
+
+bool D3D9Device::IsSoftwareRenderer() const
+{
+    return s_->gl_ && s_->gl_->softwareRenderer;
 }
 
 D3DResult D3D9Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFormat format, D3DPool pool,

@@ -194,3 +194,8 @@ std::string MidiSoundfontPath()
 {
     return g_midi.soundfont;
 }
+
+void MidiSetLevel(float)
+{
+    // The mixer's music gain scales what the synthesizer renders.
+}

@@ -21,3 +21,7 @@ void MidiStopPlayback();
 bool MidiIsPlaying();
 bool MidiTakeEnded();                               // true once after a piece has played to its end
 std::string MidiSoundfontPath();                    // the soundfont found, or empty
+// The player's music level, 0..1. The synthesizer renders into the mixer,
+// whose music gain (MixerSetGroupGains) carries it; the Windows sequencer
+// scales each channel's volume controller, never the device's own level.
+void MidiSetLevel(float level);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -26,12 +27,27 @@ struct MidiState {
     MidiSequencer sequencer;
     bool quit = false;
     std::atomic<bool> ended{false};
+    // The player's level scales each channel's volume controller (7): the
+    // piece's own value is kept to be sent again when the level changes.
+    float level = 1.0f;
+    uint8_t channelVolume[16] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 };
 
 MidiState g_midi;
 
+uint32_t ScaledVolumeMessage(int channel)
+{
+    const int value = static_cast<int>(std::lround(g_midi.channelVolume[channel] * g_midi.level));
+    return 0xB0u | static_cast<uint32_t>(channel) | (7u << 8) | (static_cast<uint32_t>(std::clamp(value, 0, 127)) << 16);
+}
+
 void Send(uint32_t message, void*)
 {
+    if ((message & 0xF0u) == 0xB0u && ((message >> 8) & 0x7Fu) == 7u) {
+        const int channel = static_cast<int>(message & 0x0Fu);
+        g_midi.channelVolume[channel] = static_cast<uint8_t>((message >> 16) & 0x7Fu);
+        message = ScaledVolumeMessage(channel);
+    }
     midiOutShortMsg(g_midi.out, message);
 }
 
@@ -142,4 +158,12 @@ bool MidiTakeEnded()
 std::string MidiSoundfontPath()
 {
     return "";   // the system's synthesizer has its own sounds
+}
+
+void MidiSetLevel(float level)
+{
+    std::lock_guard<std::mutex> lock(g_midi.lock);
+    g_midi.level = std::clamp(level, 0.0f, 1.0f);
+    if (!g_midi.out) return;
+    for (int channel = 0; channel < 16; ++channel) midiOutShortMsg(g_midi.out, ScaledVolumeMessage(channel));
 }

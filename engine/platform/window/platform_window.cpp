@@ -22,8 +22,12 @@ namespace {
 
 struct WindowPlatformState {
     bool videoStarted = false;
+    bool controllersStarted = false;
     SDL_Window* window = nullptr;
     int instanceSocket = -1;
+    SDL_GameController* pad = nullptr;   // the controller in use
+    SDL_FingerID finger = 0;             // the finger that is the pointer, while one is down
+    bool fingerDown = false;
 };
 
 WindowPlatformState g_platform;
@@ -62,11 +66,64 @@ int VirtualKeyOf(SDL_Scancode code)
     return 0;
 }
 
+int PadButtonOf(Uint8 button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return kPadButtonA;
+    case SDL_CONTROLLER_BUTTON_B: return kPadButtonB;
+    case SDL_CONTROLLER_BUTTON_X: return kPadButtonX;
+    case SDL_CONTROLLER_BUTTON_Y: return kPadButtonY;
+    case SDL_CONTROLLER_BUTTON_BACK: return kPadButtonBack;
+    case SDL_CONTROLLER_BUTTON_START: return kPadButtonStart;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return kPadButtonDpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return kPadButtonDpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return kPadButtonDpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return kPadButtonDpadRight;
+    default: return -1;
+    }
+}
+
+SDL_JoystickID PadInstance()
+{
+    return g_platform.pad ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_platform.pad)) : -1;
+}
+
+// Opens the controller of a joystick device index when none is in use.
+void OpenPad(int deviceIndex)
+{
+    if (g_platform.pad || !SDL_IsGameController(deviceIndex)) return;
+    g_platform.pad = SDL_GameControllerOpen(deviceIndex);
+}
+
 // Translates one SDL event; false for events the engine does not use.
 bool Translate(const SDL_Event& sdl, PlatformEvent& event)
 {
     event = PlatformEvent{};
     switch (sdl.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        OpenPad(sdl.cdevice.which);
+        return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (sdl.cdevice.which != PadInstance()) return false;
+        SDL_GameControllerClose(g_platform.pad);
+        g_platform.pad = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);   // another one plugged in takes over
+        event.type = PlatformEventType::PadRemoved;
+        return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        event.virtualKey = PadButtonOf(sdl.cbutton.button);
+        if (sdl.cbutton.which != PadInstance() || event.virtualKey < 0) return false;
+        event.type = sdl.type == SDL_CONTROLLERBUTTONDOWN ? PlatformEventType::PadButtonDown : PlatformEventType::PadButtonUp;
+        return true;
+    case SDL_CONTROLLERAXISMOTION:
+        if (sdl.caxis.which != PadInstance()) return false;
+        if (sdl.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) event.virtualKey = kPadAxisLeftX;
+        else if (sdl.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) event.virtualKey = kPadAxisLeftY;
+        else return false;
+        event.type = PlatformEventType::PadAxis;
+        event.x = sdl.caxis.value;
+        return true;
     case SDL_QUIT:
         event.type = PlatformEventType::Close;
         return true;
@@ -83,6 +140,7 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
         case SDL_WINDOWEVENT_FOCUS_GAINED: event.type = PlatformEventType::Activate; return true;
         case SDL_WINDOWEVENT_FOCUS_LOST: event.type = PlatformEventType::Deactivate; return true;
         case SDL_WINDOWEVENT_EXPOSED: event.type = PlatformEventType::Expose; return true;
+        case SDL_WINDOWEVENT_LEAVE: event.type = PlatformEventType::PointerLeave; return true;
         case SDL_WINDOWEVENT_MOVED:
             event.type = PlatformEventType::Moved;
             event.x = sdl.window.data1;
@@ -98,6 +156,49 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
         }
     case SDL_DISPLAYEVENT:
         event.type = PlatformEventType::DisplayChange;
+        return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        // The first finger down is the pointer with its left button held;
+        // lifted, the pointer stays where it was (the chute goes to a tap's
+        // place). Other fingers are not followed.
+        const SDL_TouchFingerEvent& touch = sdl.tfinger;
+        if (!g_platform.window || touch.windowID != SDL_GetWindowID(g_platform.window)) return false;
+        if (sdl.type == SDL_FINGERDOWN && !g_platform.fingerDown) {
+            g_platform.finger = touch.fingerId;
+            g_platform.fingerDown = true;
+        } else if (!g_platform.fingerDown || touch.fingerId != g_platform.finger) {
+            return false;
+        }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(g_platform.window, &width, &height);
+        event.x = static_cast<int>(touch.x * static_cast<float>(width));
+        event.y = static_cast<int>(touch.y * static_cast<float>(height));
+        event.virtualKey = kPointerLeft;
+        event.type = sdl.type == SDL_FINGERDOWN ? PlatformEventType::PointerDown
+                     : sdl.type == SDL_FINGERUP ? PlatformEventType::PointerUp
+                                                : PlatformEventType::PointerMove;
+        if (sdl.type == SDL_FINGERUP) g_platform.fingerDown = false;
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+        event.type = PlatformEventType::PointerMove;
+        event.x = sdl.motion.x;
+        event.y = sdl.motion.y;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (sdl.button.button != SDL_BUTTON_LEFT && sdl.button.button != SDL_BUTTON_MIDDLE &&
+            sdl.button.button != SDL_BUTTON_RIGHT) {
+            return false;
+        }
+        event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? PlatformEventType::PointerDown : PlatformEventType::PointerUp;
+        event.virtualKey = sdl.button.button == SDL_BUTTON_LEFT     ? kPointerLeft
+                           : sdl.button.button == SDL_BUTTON_MIDDLE ? kPointerMiddle
+                                                                    : kPointerRight;
+        event.x = sdl.button.x;
+        event.y = sdl.button.y;
         return true;
     default:
         return false;
@@ -138,6 +239,7 @@ bool PlatformVideoStart(std::string& error)
     if (g_platform.videoStarted) return true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");   // the engine switches it itself
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");   // touches are the pointer by themselves (Translate)
     if (!StartVideoDriver(error)) return false;
     // The graphics stand-in draws with OpenGL 3.3 core into its own
     // framebuffers; the window's own buffer only receives finished frames.
@@ -148,11 +250,18 @@ bool PlatformVideoStart(std::string& error)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     g_platform.videoStarted = true;
+    // Game controllers (several makes through SDL's mapping database); the
+    // game plays without them when there is no such subsystem.
+    g_platform.controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     return true;
 }
 
 void PlatformVideoStop()
 {
+    if (g_platform.pad) SDL_GameControllerClose(g_platform.pad);
+    g_platform.pad = nullptr;
+    if (g_platform.controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    g_platform.controllersStarted = false;
     PlatformDestroyWindow();
     if (g_platform.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_platform.videoStarted = false;
@@ -219,14 +328,15 @@ void PlatformReleaseInstance()
 }
 
 bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int height, bool fullScreen,
-                          std::string& error)
+                          bool resizable, std::string& error)
 {
     if (!g_platform.videoStarted) {
         error = "the video system is not started";
         return false;
     }
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
     g_platform.window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!g_platform.window) {
         // Some drivers have no OpenGL; the window itself may still be made.
@@ -291,6 +401,28 @@ void PlatformGetClientSize(int& width, int& height)
     if (g_platform.window) SDL_GetWindowSize(g_platform.window, &width, &height);
 }
 
+void PlatformGetDrawableSize(int& width, int& height)
+{
+    width = height = 0;
+    if (!g_platform.window) return;
+    if (SDL_GetWindowFlags(g_platform.window) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(g_platform.window, &width, &height);
+    if (width <= 0 || height <= 0) SDL_GetWindowSize(g_platform.window, &width, &height);
+}
+
+bool PlatformIsPlaceOnDisplay(int x, int y, int width, int height)
+{
+    if (!g_platform.videoStarted) return false;
+    const SDL_Rect place{x, y, width, height};
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds, overlap;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_IntersectRect(&place, &bounds, &overlap) &&
+            overlap.w >= 32 && overlap.h >= 32) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlatformGetWindowPosition(int& x, int& y)
 {
     x = y = 0;
@@ -300,7 +432,7 @@ void PlatformGetWindowPosition(int& x, int& y)
 bool PlatformSetFullScreen(bool fullScreen)
 {
     if (!g_platform.window) return false;
-    return SDL_SetWindowFullscreen(g_platform.window, fullScreen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+    return SDL_SetWindowFullscreen(g_platform.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 void PlatformShowWindow()
@@ -347,6 +479,18 @@ bool PlatformNextEvent(PlatformEvent& event)
         if (Translate(sdl, event)) return true;
     }
     return false;
+}
+
+bool PlatformHasGamepad()
+{
+    return g_platform.pad != nullptr;
+}
+
+bool PlatformRumbleGamepad(float strength, int milliseconds)
+{
+    if (!g_platform.pad || milliseconds <= 0) return false;
+    const Uint16 level = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
+    return SDL_GameControllerRumble(g_platform.pad, level, level, static_cast<Uint32>(milliseconds)) == 0;
 }
 
 void PlatformSleepMilliseconds(int ms)

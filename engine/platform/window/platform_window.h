@@ -22,12 +22,30 @@ enum class PlatformEventType {
     KeyUp,
     Moved,
     Resized,
+    PointerMove,    // the mouse (or a finger: touch comes as the mouse) over the window
+    PointerDown,
+    PointerUp,
+    PointerLeave,   // the pointer left the window
+    PadButtonDown,  // a game controller's button: virtualKey is its PlatformPadButton
+    PadButtonUp,
+    PadAxis,        // a stick's axis moved: virtualKey is its PlatformPadAxis, x the value -32768..32767
+    PadRemoved,     // the controller in use went away: everything on it is released
 };
+
+// The controller's buttons as SDL's game-controller API and XInput name them
+// (the Xbox layout: A at the bottom, B right, X left, Y top).
+enum PlatformPadButton : int {
+    kPadButtonA, kPadButtonB, kPadButtonX, kPadButtonY, kPadButtonBack, kPadButtonStart,
+    kPadButtonDpadUp, kPadButtonDpadDown, kPadButtonDpadLeft, kPadButtonDpadRight, kPadButtonCount
+};
+enum PlatformPadAxis : int { kPadAxisLeftX, kPadAxisLeftY, kPadAxisCount };
+
+enum PlatformPointerButton : int { kPointerLeft = 1, kPointerMiddle = 2, kPointerRight = 3 };
 
 struct PlatformEvent {
     PlatformEventType type;
-    int virtualKey;     // KeyDown, KeyUp
-    int x, y;           // Moved, Resized
+    int virtualKey;     // KeyDown, KeyUp; PointerDown, PointerUp: the button
+    int x, y;           // Moved, Resized; Pointer*: the place in the window's own units
 };
 
 struct PlatformDisplayMode {
@@ -48,15 +66,22 @@ bool PlatformGetDisplayMode(int index, PlatformDisplayMode& mode);
 bool PlatformAcquireInstance(const std::string& name);
 void PlatformReleaseInstance();
 
+// Full screen is a borderless window over the whole display at the desktop's
+// own mode; resizable lets the player size and maximise the window.
 bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int height, bool fullScreen,
-                          std::string& error);
+                          bool resizable, std::string& error);
 void PlatformDestroyWindow();
 bool PlatformHasWindow();
 void* PlatformNativeWindow();                            // the SDL window or the HWND, for the graphics device
 void PlatformSetWindowTitle(const std::string& title);
 void PlatformSetWindowIcon(const uint32_t* argb, int width, int height);
 void PlatformSetWindowGeometry(int x, int y, int width, int height);
+// The client area in the units of pointer places and window sizes: its real
+// pixels on Windows, the desktop's points with SDL (fewer than the pixels of
+// a high-DPI display).
 void PlatformGetClientSize(int& width, int& height);
+void PlatformGetDrawableSize(int& width, int& height);  // the client area in real pixels (high-DPI displays)
+bool PlatformIsPlaceOnDisplay(int x, int y, int width, int height);   // some of it on some display
 void PlatformGetWindowPosition(int& x, int& y);
 bool PlatformSetFullScreen(bool fullScreen);
 void PlatformShowWindow();
@@ -66,6 +91,12 @@ void PlatformEnableScreenSaver(bool enable);
 void PlatformEnableTextInput(bool enable);
 
 bool PlatformNextEvent(PlatformEvent& event);           // false when the queue is empty
+
+// Game controllers: the first one plugged in (before or during play) is the
+// one in use; its events come through PlatformNextEvent. Rumble is a short
+// buzz at a strength 0..1 where the controller has it.
+bool PlatformHasGamepad();
+bool PlatformRumbleGamepad(float strength, int milliseconds);
 void PlatformPostEvent(const PlatformEvent& event);     // to the back of the engine's own queue; any thread
 void PlatformClearPostedEvents();
 void PlatformSleepMilliseconds(int ms);

@@ -13,6 +13,9 @@
 
 #include "engine/platform/system/wide_text.h"
 #include <imm.h>
+#include <xinput.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <deque>
@@ -23,6 +26,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"vaduvadoz window";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kResizableStyle = kWindowStyle | WS_THICKFRAME | WS_MAXIMIZEBOX;
 constexpr DWORD kFullScreenStyle = WS_POPUP;
 
 struct WindowPlatformState {
@@ -33,7 +37,15 @@ struct WindowPlatformState {
     HIMC inputContext = nullptr;   // kept while the text-input method is switched off
     bool cursorShown = true;
     bool fullScreen = false;
+    bool resizable = false;
     std::deque<PlatformEvent> windowEvents;
+    // The game controller: XInput's first, read on each look at the queue
+    // (every few milliseconds; a missing one once a second, as XInput's
+    // look for a controller is slow).
+    bool padConnected = false;
+    XINPUT_GAMEPAD pad{};
+    ULONGLONG padLook = 0;
+    ULONGLONG rumbleUntil = 0;
 };
 
 WindowPlatformState g_platform;
@@ -86,6 +98,32 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_SIZE:
         Push(PlatformEventType::Resized, 0, LOWORD(l), HIWORD(l));
         return 0;
+    case WM_MOUSEMOVE: {
+        // The leave is reported once asked for, after each entry.
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+        TrackMouseEvent(&track);
+        Push(PlatformEventType::PointerMove, 0, static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        Push(PlatformEventType::PointerLeave);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        SetCapture(window);   // the release is seen even outside the window
+        Push(PlatformEventType::PointerDown,
+             message == WM_LBUTTONDOWN ? kPointerLeft : message == WM_MBUTTONDOWN ? kPointerMiddle : kPointerRight,
+             static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONUP:
+        if (!(w & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON))) ReleaseCapture();
+        Push(PlatformEventType::PointerUp,
+             message == WM_LBUTTONUP ? kPointerLeft : message == WM_MBUTTONUP ? kPointerMiddle : kPointerRight,
+             static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        return 0;
     case WM_SETCURSOR:
         if (LOWORD(l) == HTCLIENT && !g_platform.cursorShown) {
             SetCursor(nullptr);
@@ -124,6 +162,45 @@ RECT FrameAround(int x, int y, int width, int height, DWORD style)
     RECT r{x, y, x + width, y + height};
     AdjustWindowRectEx(&r, style, FALSE, 0);
     return r;
+}
+
+void PollGamepad()
+{
+    const ULONGLONG now = GetTickCount64();
+    if (g_platform.rumbleUntil && now >= g_platform.rumbleUntil) {
+        XINPUT_VIBRATION still{0, 0};
+        XInputSetState(0, &still);
+        g_platform.rumbleUntil = 0;
+    }
+    if (now - g_platform.padLook < (g_platform.padConnected ? 8u : 1000u)) return;
+    g_platform.padLook = now;
+    XINPUT_STATE state{};
+    if (XInputGetState(0, &state) != ERROR_SUCCESS) {
+        if (g_platform.padConnected) Push(PlatformEventType::PadRemoved);
+        g_platform.padConnected = false;
+        g_platform.pad = XINPUT_GAMEPAD{};
+        return;
+    }
+    g_platform.padConnected = true;
+    static constexpr struct {
+        WORD mask;
+        int button;
+    } kButtons[] = {{XINPUT_GAMEPAD_A, kPadButtonA},           {XINPUT_GAMEPAD_B, kPadButtonB},
+                    {XINPUT_GAMEPAD_X, kPadButtonX},           {XINPUT_GAMEPAD_Y, kPadButtonY},
+                    {XINPUT_GAMEPAD_BACK, kPadButtonBack},     {XINPUT_GAMEPAD_START, kPadButtonStart},
+                    {XINPUT_GAMEPAD_DPAD_UP, kPadButtonDpadUp}, {XINPUT_GAMEPAD_DPAD_DOWN, kPadButtonDpadDown},
+                    {XINPUT_GAMEPAD_DPAD_LEFT, kPadButtonDpadLeft}, {XINPUT_GAMEPAD_DPAD_RIGHT, kPadButtonDpadRight}};
+    const XINPUT_GAMEPAD& now_ = state.Gamepad;
+    for (const auto& b : kButtons) {
+        const bool down = now_.wButtons & b.mask, was = g_platform.pad.wButtons & b.mask;
+        if (down != was) Push(down ? PlatformEventType::PadButtonDown : PlatformEventType::PadButtonUp, b.button);
+    }
+    // XInput's y runs up, SDL's (and the engine's) down.
+    if (now_.sThumbLX != g_platform.pad.sThumbLX) Push(PlatformEventType::PadAxis, kPadAxisLeftX, now_.sThumbLX);
+    if (now_.sThumbLY != g_platform.pad.sThumbLY) {
+        Push(PlatformEventType::PadAxis, kPadAxisLeftY, std::clamp(-static_cast<int>(now_.sThumbLY), -32768, 32767));
+    }
+    g_platform.pad = now_;
 }
 
 }  // namespace
@@ -211,21 +288,22 @@ void PlatformReleaseInstance()
 }
 
 bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int height, bool fullScreen,
-                          std::string& error)
+                          bool resizable, std::string& error)
 {
     if (!g_platform.videoStarted) {
         error = "the video system is not started";
         return false;
     }
-    g_platform.fullScreen = fullScreen;
-    const DWORD style = fullScreen ? kFullScreenStyle : kWindowStyle;
-    const RECT r = fullScreen ? RECT{x, y, x + width, y + height} : FrameAround(x, y, width, height, style);
+    g_platform.resizable = resizable;
+    const DWORD style = resizable ? kResizableStyle : kWindowStyle;
+    const RECT r = FrameAround(x, y, width, height, style);
     g_platform.window = CreateWindowExW(0, kWindowClass, Wide(title).c_str(), style, r.left, r.top, r.right - r.left,
                                         r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!g_platform.window) {
         error = "CreateWindowEx failed (" + std::to_string(GetLastError()) + ")";
         return false;
     }
+    if (fullScreen) PlatformSetFullScreen(true);
     return true;
 }
 
@@ -303,6 +381,17 @@ void PlatformGetClientSize(int& width, int& height)
     height = r.bottom - r.top;
 }
 
+void PlatformGetDrawableSize(int& width, int& height)
+{
+    PlatformGetClientSize(width, height);
+}
+
+bool PlatformIsPlaceOnDisplay(int x, int y, int width, int height)
+{
+    const RECT place{x, y, x + width, y + height};
+    return MonitorFromRect(&place, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
 void PlatformGetWindowPosition(int& x, int& y)
 {
     x = y = 0;
@@ -312,17 +401,27 @@ void PlatformGetWindowPosition(int& x, int& y)
     y = origin.y;
 }
 
-// Full screen is a frameless window over the whole screen: the desktop's
-// mode is kept, so nothing is left changed if the program dies.
+// Full screen is a frameless window over the whole monitor the window is on:
+// the desktop's mode is kept, so nothing is left changed if the program dies.
+// Leaving it, the window gets its frame back; the engine puts it in place.
 bool PlatformSetFullScreen(bool fullScreen)
 {
     if (!g_platform.window) return false;
     g_platform.fullScreen = fullScreen;
+    const DWORD style = fullScreen ? kFullScreenStyle : g_platform.resizable ? kResizableStyle : kWindowStyle;
     SetWindowLongPtrW(g_platform.window, GWL_STYLE,
-                      static_cast<LONG_PTR>((fullScreen ? kFullScreenStyle : kWindowStyle) |
-                                            (IsWindowVisible(g_platform.window) ? WS_VISIBLE : 0)));
-    SetWindowPos(g_platform.window, fullScreen ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+                      static_cast<LONG_PTR>(style | (IsWindowVisible(g_platform.window) ? WS_VISIBLE : 0)));
+    if (fullScreen) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(g_platform.window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& m = monitor.rcMonitor;
+        SetWindowPos(g_platform.window, HWND_TOPMOST, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    } else {
+        SetWindowPos(g_platform.window, HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    }
     return true;
 }
 
@@ -367,6 +466,7 @@ bool PlatformNextEvent(PlatformEvent& event)
 {
     if (TakePostedEvent(event)) return true;
     if (!g_platform.videoStarted) return false;
+    if (g_platform.windowEvents.empty()) PollGamepad();
     MSG message;
     while (g_platform.windowEvents.empty() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -379,6 +479,21 @@ bool PlatformNextEvent(PlatformEvent& event)
     if (g_platform.windowEvents.empty()) return false;
     event = g_platform.windowEvents.front();
     g_platform.windowEvents.pop_front();
+    return true;
+}
+
+bool PlatformHasGamepad()
+{
+    return g_platform.padConnected;
+}
+
+bool PlatformRumbleGamepad(float strength, int milliseconds)
+{
+    if (!g_platform.padConnected || milliseconds <= 0) return false;
+    const WORD level = static_cast<WORD>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
+    XINPUT_VIBRATION vibration{level, level};
+    if (XInputSetState(0, &vibration) != ERROR_SUCCESS) return false;
+    g_platform.rumbleUntil = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
     return true;
 }
 

@@ -34,18 +34,10 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(PlatformVideoStart(error)) << error;
-        ASSERT_TRUE(PlatformCreateWindow("d3d9 test", 0, 0, kWidth, kHeight, false, error)) << error;
+        ASSERT_TRUE(PlatformCreateWindow("d3d9 test", 0, 0, kWidth, kHeight, false, false, error)) << error;
         direct3d_ = D3D9Object::Create();
         ASSERT_NE(direct3d_, nullptr);
-        D3DPresentParameters parameters{};
-        parameters.backBufferWidth = kWidth;
-        parameters.backBufferHeight = kHeight;
-        parameters.backBufferFormat = kFmtX8R8G8B8;
-        parameters.windowed = 1;
-        parameters.presentationInterval = kPresentIntervalImmediate;
-        ASSERT_EQ(direct3d_->CreateDevice(0, PlatformNativeWindow(), 0x20, parameters, &device_), kD3DOk);
-        device_->GetBackBuffer(&back_);
-        ASSERT_EQ(device_->CreateOffscreenPlainSurface(kWidth, kHeight, kFmtA8R8G8B8, kPoolSystemMem, &readback_), kD3DOk);
+        ASSERT_EQ(MakeDevice(0), kD3DOk);
         device_->SetRenderState(kRsLighting, 0);
         device_->SetRenderState(kRsCullMode, kCullNone);
         device_->SetRenderState(kRsZEnable, 0);
@@ -57,6 +49,27 @@ protected:
         delete device_;
         if (direct3d_) direct3d_->Release();
         PlatformVideoStop();
+    }
+
+    // The device (made anew: the one before goes) with a back buffer of
+    // that many samples per pixel, and the surface it is read back into.
+    D3DResult MakeDevice(uint32_t samples)
+    {
+        if (readback_) readback_->Release();
+        readback_ = nullptr;
+        delete device_;
+        device_ = nullptr;
+        D3DPresentParameters parameters{};
+        parameters.backBufferWidth = kWidth;
+        parameters.backBufferHeight = kHeight;
+        parameters.backBufferFormat = kFmtX8R8G8B8;
+        parameters.windowed = 1;
+        parameters.presentationInterval = kPresentIntervalImmediate;
+        parameters.multiSampleType = samples;
+        const D3DResult made = direct3d_->CreateDevice(0, PlatformNativeWindow(), 0x20, parameters, &device_);
+        if (made != kD3DOk) return made;
+        device_->GetBackBuffer(&back_);
+        return device_->CreateOffscreenPlainSurface(kWidth, kHeight, kFmtA8R8G8B8, kPoolSystemMem, &readback_);
     }
 
     // The back buffer, read back: pixels_[y * width + x] as ARGB.
@@ -397,6 +410,131 @@ TEST_F(D3D9Test, PresentStretchesTheSourceOntoTheDestinationRectangle)
     EXPECT_EQ(pixel(10, 70), kBlack);   // rows below 63 are black
     front->UnlockRect();
     front->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A back buffer drawn at twice its pixels: everything drawn in its own units
+// lands where it would at its own size (whole pixels exactly), what falls
+// between its pixels shows the finer drawing, depth surfaces grow with it,
+// and it reads back at its own size.
+TEST_F(D3D9Test, ABackBufferDrawnAtMorePixelsKeepsItsOwnUnits)
+{
+    D3D9Surface* depth = nullptr;
+    ASSERT_EQ(device_->CreateDepthStencilSurface(kWidth, kHeight, kFmtD24X8, 0, 0, true, &depth), kD3DOk);
+    const D3DResult scaled = device_->SetBackBufferPixels(kWidth * 2, kHeight * 2);
+    if (scaled == kD3DErrInvalidCall) {   // Direct3D 9: the back buffer keeps its size, the present scales it
+        depth->Release();
+        GTEST_SKIP() << "this back-end draws the back buffer at its own size";
+    }
+    ASSERT_EQ(scaled, kD3DOk);
+    device_->SetDepthStencilSurface(depth);
+    device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0);
+    DrawRect(9.5f, 29.5f, 19.5f, 39.5f, kRed);          // whole pixels 10..19 x 30..39
+    const D3DRect fill{100, 10, 120, 20};
+    ASSERT_EQ(device_->ColorFill(back_, &fill, kGreen), kD3DOk);
+    device_->SetViewport(D3DViewport{60, 100, 20, 10, 0.0f, 1.0f});
+    device_->Clear(0, nullptr, kClearTarget, kBlue, 1.0f, 0);   // the viewport's area: 60..79 x 100..109
+    device_->SetViewport(D3DViewport{0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    device_->SetScissorRect(D3DRect{140, 40, 150, 50});
+    device_->SetRenderState(kRsScissorTestEnable, 1);
+    DrawRect(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, 0xFFFFFFFFu);   // only the scissor's 140..149 x 40..49
+    device_->SetRenderState(kRsScissorTestEnable, 0);
+    DrawRect(30.0f, 60.0f, 40.0f, 70.0f, kRed);         // edges between pixels: half of 30 and of 40 covered
+    // Depth beyond the depth surface's own size: the nearer one wins there too.
+    device_->SetRenderState(kRsZEnable, 1);
+    device_->SetRenderState(kRsZWriteEnable, 1);
+    DrawRect(199.5f, 59.5f, 249.5f, 69.5f, kBlue, 0.25f);
+    DrawRect(199.5f, 59.5f, 249.5f, 69.5f, kGreen, 0.75f);
+    device_->SetRenderState(kRsZEnable, 0);
+    ReadBack();
+
+    struct Spot {
+        int x, y;
+        uint32_t colour;
+    };
+    const Spot spots[] = {
+        {10, 30, kRed},   {19, 39, kRed},   {9, 30, kBlack},  {20, 39, kBlack},
+        {100, 10, kGreen}, {119, 19, kGreen}, {120, 19, kBlack}, {99, 10, kBlack},
+        {60, 100, kBlue}, {79, 109, kBlue}, {80, 105, kBlack}, {60, 110, kBlack},
+        {140, 40, 0xFFFFFFFFu}, {149, 49, 0xFFFFFFFFu}, {150, 45, kBlack}, {145, 39, kBlack},
+        {35, 65, kRed},   {29, 65, kBlack}, {41, 65, kBlack},
+        {200, 60, kBlue}, {249, 69, kBlue}, {250, 65, kBlack},
+    };
+    for (const Spot& s : spots) EXPECT_EQ(At(s.x, s.y), s.colour) << s.x << ", " << s.y;
+    // Half covered at twice the pixels: half red (drawn at its own size it would be all or nothing).
+    for (const int x : {30, 40}) {
+        const int red = static_cast<int>((At(x, 65) >> 16) & 0xFF);
+        EXPECT_NEAR(red, 128, 8) << "pixel " << x;
+    }
+
+    ASSERT_EQ(device_->SetBackBufferPixels(kWidth, kHeight), kD3DOk);   // back to its own size
+    device_->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+    DrawRect(30.0f, 60.0f, 40.0f, 70.0f, kRed);
+    ReadBack();
+    EXPECT_EQ(At(30, 65), kRed);
+    EXPECT_EQ(At(40, 65), kBlack);
+    EXPECT_EQ(device_->SetBackBufferPixels(0, 10), kD3DErrInvalidCall);
+    depth->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A back buffer of four samples per pixel (the device's multisample type):
+// a slanted edge gets the in-between shades a single sample never gives, a
+// multisampled depth surface keeps the nearer picture, and colour fills and
+// read-backs see the resolved picture.
+TEST_F(D3D9Test, AMultisampledBackBufferSmoothsEdges)
+{
+    auto slantedEdgeShades = [&] {
+        device_->SetRenderState(kRsLighting, 0);
+        device_->SetRenderState(kRsCullMode, kCullNone);
+        device_->SetRenderState(kRsZEnable, 0);
+        device_->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+        const ScreenVertex triangle[3] = {{10, 10, 0, 1, 0xFFFFFFFFu, 0, 0}, {100, 10, 0, 1, 0xFFFFFFFFu, 0, 0},
+                                          {10, 100, 0, 1, 0xFFFFFFFFu, 0, 0}};
+        device_->SetFVF(0x144);
+        EXPECT_EQ(device_->DrawPrimitiveUP(kPtTriangleList, 1, triangle, sizeof(ScreenVertex)), kD3DOk);
+        ReadBack();
+        int shades = 0;
+        for (int y = 0; y < 110; ++y) {
+            for (int x = 0; x < 110; ++x) {
+                const uint32_t red = (At(x, y) >> 16) & 0xFF;
+                shades += red > 0 && red < 255;
+            }
+        }
+        EXPECT_EQ(At(20, 20), 0xFFFFFFFFu);
+        EXPECT_EQ(At(90, 90), kBlack);
+        return shades;
+    };
+    EXPECT_EQ(slantedEdgeShades(), 0) << "a single sample gives only whole pixels";
+
+    uint32_t levels = 0;
+    if (direct3d_->CheckDeviceMultiSampleType(0, kFmtX8R8G8B8, true, 4, &levels) != kD3DOk) {
+        GTEST_SKIP() << "this back-end has no multisampled back buffer";   // Direct3D 9 with the copy swap effect
+    }
+    ASSERT_EQ(MakeDevice(4), kD3DOk);
+    EXPECT_GT(slantedEdgeShades(), 40) << "four samples shade the slanted edge";
+
+    D3D9Surface* depth = nullptr;
+    ASSERT_EQ(device_->CreateDepthStencilSurface(kWidth, kHeight, kFmtD24X8, 4, 0, true, &depth), kD3DOk);
+    device_->SetDepthStencilSurface(depth);
+    device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0);
+    device_->SetRenderState(kRsZEnable, 1);
+    device_->SetRenderState(kRsZWriteEnable, 1);
+    DrawRect(19.5f, 19.5f, 59.5f, 59.5f, kBlue, 0.25f);
+    DrawRect(19.5f, 19.5f, 59.5f, 59.5f, kGreen, 0.75f);
+    const D3DRect fill{100, 10, 120, 20};
+    ASSERT_EQ(device_->ColorFill(back_, &fill, kRed), kD3DOk);
+    ReadBack();
+    EXPECT_EQ(At(40, 40), kBlue);
+    EXPECT_EQ(At(110, 15), kRed);
+    EXPECT_EQ(At(130, 15), kBlack);
+    depth->Release();
 }
 
 }  // namespace

@@ -360,4 +360,56 @@ TEST_F(SoundTest, AdpcmUlawFloatOggAndMp3DecodeToTheirTone)
     EXPECT_EQ(LoadSoundFromMemory(junk.data(), junk.size(), 1), kInvalidHandle);
 }
 
+// The player's levels scale the effects and the music source apart, mute
+// silences both, and the levels hold across a restart of the sound system.
+TEST_F(SoundTest, PlayerLevelsScaleEffectsAndMusicApart)
+{
+    const std::vector<uint8_t> file = Wave(44100, 1, 16, 2.0, 0.5);
+    const Handle sound = LoadSoundFromMemory(file.data(), file.size(), 1);
+    ASSERT_NE(sound, kInvalidHandle);
+    PlaySoundHandle(sound, 3, 1);
+    const double full = RenderRms(44100 / 4);
+    // A music source of a constant level, as the synthesizer adds its frames.
+    const MixerSource music = [](float* mix, int frames, void*) {
+        for (int i = 0; i < frames * 2; ++i) mix[i] += 0.25f;
+    };
+    MixerSetSource(music, nullptr);
+    StopSound(sound);
+    const double musicLevel = RenderRms(4410);
+    EXPECT_NEAR(musicLevel, 0.25, 0.001);
+
+    struct Case {
+        PlayerSoundLevels levels;
+        double effectsGain, musicGain;
+    };
+    const Case cases[] = {
+        {{100, 100, 100, false}, 1.0, 1.0},
+        {{100, 50, 100, false}, 1.0, 0.25},     // the level squared
+        {{100, 100, 50, false}, 0.25, 1.0},
+        {{50, 100, 100, false}, 0.25, 0.25},    // the master scales both
+        {{100, 100, 0, false}, 0.0, 1.0},
+        {{100, 100, 100, true}, 0.0, 0.0},
+        {{180, -5, 100, false}, 1.0, 0.0},      // clamped to 100 and 0
+    };
+    for (const Case& c : cases) {
+        SetPlayerSoundLevels(c.levels);
+        EXPECT_NEAR(RenderRms(4410), musicLevel * c.musicGain, 0.002) << c.levels.master << " " << c.levels.music;
+        MixerSetSource(nullptr, nullptr);
+        PlaySoundHandle(sound, 3, 1);
+        EXPECT_NEAR(RenderRms(44100 / 4), full * c.effectsGain, 0.01 * full + 0.001);
+        StopSound(sound);
+        MixerSetSource(music, nullptr);
+    }
+    MixerSetSource(nullptr, nullptr);
+    SetPlayerSoundLevels(PlayerSoundLevels{100, 100, 0, false});
+    TerminateSoundSystem();
+    std::string error;
+    ASSERT_TRUE(MixerStart(false, error));
+    ASSERT_EQ(InitializeSoundSystem(), 0);
+    const Handle again = LoadSoundFromMemory(file.data(), file.size(), 1);
+    PlaySoundHandle(again, 3, 1);
+    EXPECT_EQ(RenderRms(4410), 0.0);   // the silenced effects stay silenced
+    SetPlayerSoundLevels(PlayerSoundLevels{});
+}
+
 }  // namespace

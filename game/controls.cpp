@@ -1,0 +1,267 @@
+// controls.cpp - the player's settings keys, pause and the notice.
+#include "game/controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/app/window.h"
+#include "engine/core/time_random.h"
+#include "engine/graphics/draw2d.h"
+#include "engine/input/keyboard.h"
+#include "engine/model/camera.h"
+#include "engine/model/math3d.h"
+#include "engine/sound/sound.h"
+#include "engine/text/font.h"
+#include "engine/text/string.h"
+#include "game/game_state.h"
+#include "game/slot.h"
+
+namespace {
+
+// Windows virtual keys of the settings keys.
+enum SettingsKey : int {
+    kVkReturn = 0x0D,
+    kVkPause = 0x13,
+    kVkM = 'M',
+    kVkP = 'P',
+    kVkKeypadPlus = 0x6B,
+    kVkKeypadMinus = 0x6D,
+    kVkF11 = 0x7A,
+    kVkLeftAlt = 0xA4,
+    kVkRightAlt = 0xA5,
+    kVkPlus = 0xBB,    // the key with = and +
+    kVkMinus = 0xBD,
+};
+
+constexpr int kLevelStep = 10;
+constexpr int32_t kNoticeMilliseconds = 2000;
+
+struct ControlsState {
+    PlayerSettings settings;
+    PlayerSettings saved;          // as last written
+    std::string path;
+    uint8_t keysBefore[kKeyCount] = {};   // the window's keys at the last pass
+    bool paused = false;
+    bool noticeShown = false;
+    int32_t noticeStart = 0;
+    bool leftHeld = false;         // the left button went down over the picture and is held
+    int32_t leftHeldSince = 0;
+    bool aHeld = false;            // the controller's A
+    int32_t aHeldSince = 0;
+    unsigned padBefore = 0;        // the controller's buttons at the last pass
+    bool quitAsked = false;
+    int slotStateBefore = -1;
+};
+
+ControlsState g_controls;
+
+void ApplySoundLevels()
+{
+    const PlayerSettings& s = g_controls.settings;
+    SetPlayerSoundLevels(PlayerSoundLevels{s.masterVolume, s.musicVolume, s.effectsVolume, s.mute});
+}
+
+void ShowNotice()
+{
+    g_controls.noticeShown = true;
+    g_controls.noticeStart = GetNowMilliseconds();
+}
+
+// The screen x of the chute's drop window (world y -115, z 986) at world x,
+// through the camera of the last frame drawn.
+bool ChuteScreenX(float worldX, float& screenX)
+{
+    const TransformState& t = GetTransformState();
+    const Matrix4& m = t.viewProjection;
+    const float v[3] = {worldX, -115.0f, 986.0f};
+    float clip[4];
+    for (int j = 0; j < 4; ++j) clip[j] = v[0] * m.m[0][j] + v[1] * m.m[1][j] + v[2] * m.m[2][j] + m.m[3][j];
+    if (clip[3] <= 1e-3f) return false;
+    const Vector3 ndc{clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3]};
+    Vector3 screen;
+    Vector3TransformPoint(&screen, &ndc, &t.screenViewport);
+    screenX = screen.x;
+    return true;
+}
+
+// The virtual key of a drop from a rail: one medal (Z, X) or a stream (A, S).
+int DropKey(bool rightRail, bool stream)
+{
+    return stream ? (rightRail ? 'S' : 'A') : (rightRail ? 'X' : 'Z');
+}
+
+}  // namespace
+
+void AddPointerKeys(const PointerKeysInput& in, uint8_t keys[256])
+{
+    const bool keyAim = (keys[kVkLeft] | keys[kVkRight]) & kVirtualKeyDown;
+    const float span = in.chuteRightX - in.chuteLeftX;
+    if (in.inside && !keyAim && std::abs(span) > 1.0f) {
+        const double target = std::clamp(-90.0 + 180.0 * (in.x - in.chuteLeftX) / span, -90.0, 90.0);
+        // Half an aim step either way is there: the chute never hunts.
+        if (target < in.aim - 2.5) keys[kVkLeft] = kVirtualKeyDown;
+        if (target > in.aim + 2.5) keys[kVkRight] = kVirtualKeyDown;
+    }
+    if (in.leftHeldMilliseconds >= 0) {
+        const bool right = in.aim >= 0;
+        const bool stream = in.leftHeldMilliseconds >= kStreamAfterMilliseconds;
+        keys[DropKey(right, stream)] = kVirtualKeyDown;
+    }
+    if (in.buttons & (kPointerButtonRight | kPointerButtonMiddle)) keys[kVkSpace] = kVirtualKeyDown;
+}
+
+void AddGamepadKeys(const GamepadKeysInput& in, uint8_t keys[256])
+{
+    auto held = [&](int button) { return (in.buttons >> button) & 1u; };
+    if (in.leftX < -0.5f || held(kPadButtonDpadLeft)) keys[kVkLeft] = kVirtualKeyDown;
+    if (in.leftX > 0.5f || held(kPadButtonDpadRight)) keys[kVkRight] = kVirtualKeyDown;
+    if (in.aHeldMilliseconds >= 0) {
+        const bool right = in.aim >= 0;
+        const bool stream = in.aHeldMilliseconds >= kStreamAfterMilliseconds;
+        keys[DropKey(right, stream)] = kVirtualKeyDown;
+    }
+    if (held(kPadButtonX)) keys['Z'] = kVirtualKeyDown;
+    if (held(kPadButtonB)) keys['X'] = kVirtualKeyDown;
+    if (held(kPadButtonY)) keys[kVkSpace] = kVirtualKeyDown;
+}
+
+void PlayerKeys(uint8_t keys[256])
+{
+    GetVirtualKeyState(keys);
+    const PointerState pointer = GetPointerState();
+    ControlsState& c = g_controls;
+    const bool left = pointer.buttons & kPointerButtonLeft;
+    if (left && !c.leftHeld && pointer.inside) {   // a click on a bar or outside drops nothing
+        c.leftHeld = true;
+        c.leftHeldSince = GetNowMilliseconds();
+    }
+    if (!left) c.leftHeld = false;
+    PointerKeysInput in{pointer.inside, pointer.x, pointer.buttons, c.leftHeld ? ElapsedMilliseconds(c.leftHeldSince) : -1,
+                        gameState.aimOffset, 0, 0};
+    if (!ChuteScreenX(230.0f, in.chuteLeftX) || !ChuteScreenX(410.0f, in.chuteRightX)) in.chuteLeftX = in.chuteRightX = 0;
+    AddPointerKeys(in, keys);
+
+    const GamepadState pad = GetGamepadState();
+    const bool a = (pad.buttons >> kPadButtonA) & 1u;
+    if (a && !c.aHeld) c.aHeldSince = GetNowMilliseconds();
+    c.aHeld = a;
+    AddGamepadKeys(GamepadKeysInput{pad.buttons, pad.leftX, a ? ElapsedMilliseconds(c.aHeldSince) : -1, gameState.aimOffset},
+                   keys);
+}
+
+int SteppedLevel(int level, int step)
+{
+    return std::clamp(level + step, 0, 100);
+}
+
+void StartControls(const PlayerSettings& settings, const std::string& settingsPath)
+{
+    g_controls = ControlsState{};
+    g_controls.settings = settings;
+    g_controls.saved = settings;
+    g_controls.path = settingsPath;
+    ApplySoundLevels();
+}
+
+const PlayerSettings& GetPlayerSettings()
+{
+    return g_controls.settings;
+}
+
+void SaveControlsSettings()
+{
+    PlayerSettings& s = g_controls.settings;
+    WindowPlacement placement{};
+    if (GetWindowPlacement(placement)) {
+        s.windowX = placement.x;
+        s.windowY = placement.y;
+        s.windowWidth = placement.width;
+        s.windowHeight = placement.height;
+    }
+    if (g_controls.path.empty() || s == g_controls.saved) return;
+    if (SaveSettingsFile(g_controls.path.c_str(), s)) g_controls.saved = s;
+}
+
+void StepControls()
+{
+    uint8_t keys[kKeyCount];
+    GetVirtualKeyState(keys);
+    auto pressed = [&](int vk) { return (keys[vk] & kVirtualKeyDown) && !(g_controls.keysBefore[vk] & kVirtualKeyDown); };
+    const bool alt = (keys[kVkLeftAlt] | keys[kVkRightAlt]) & kVirtualKeyDown;
+    PlayerSettings& s = g_controls.settings;
+    bool levelsChanged = false;
+    if (pressed(kVkM)) {
+        s.mute = !s.mute;
+        levelsChanged = true;
+    }
+    const int step = (pressed(kVkPlus) || pressed(kVkKeypadPlus) ? kLevelStep : 0) -
+                     (pressed(kVkMinus) || pressed(kVkKeypadMinus) ? kLevelStep : 0);
+    if (step != 0) {
+        s.masterVolume = SteppedLevel(s.masterVolume, step);
+        s.mute = false;   // a level chosen is a level heard
+        levelsChanged = true;
+    }
+    if (levelsChanged) {
+        ApplySoundLevels();
+        ShowNotice();
+        SaveControlsSettings();
+    }
+    if (pressed(kVkF11) || (alt && pressed(kVkReturn))) {
+        const bool fullScreen = IsWindowModeOn();   // switching to full screen
+        ChangeWindowMode(fullScreen ? 0 : 1);
+        s.fullScreen = fullScreen ? 1 : 0;
+        SaveControlsSettings();
+    }
+    const GamepadState pad = GetGamepadState();
+    const bool startPressed = ((pad.buttons & ~g_controls.padBefore) >> kPadButtonStart) & 1u;
+    const bool backHeld = (pad.buttons >> kPadButtonBack) & 1u;
+    g_controls.padBefore = pad.buttons;
+    g_controls.quitAsked = (startPressed && backHeld) || (g_controls.paused && pressed(kVkF12));
+    if (pressed(kVkP) || pressed(kVkPause) || (startPressed && !backHeld)) g_controls.paused = !g_controls.paused;
+    // A short buzz when jackpot mode begins, when the jackpot is paid and
+    // when the fever game starts.
+    const int slot = gameState.slotState;
+    if (slot != g_controls.slotStateBefore && g_controls.slotStateBefore >= 0 && s.rumble &&
+        (slot == kSlotCameraToRoulette || slot == kSlotJackpotPayout || slot == kSlotFever)) {
+        RumbleGamepad(slot == kSlotFever ? 0.5f : 1.0f, 300);
+    }
+    g_controls.slotStateBefore = slot;
+    std::copy(keys, keys + kKeyCount, g_controls.keysBefore);
+}
+
+bool IsGamePaused()
+{
+    return g_controls.paused;
+}
+
+bool WasSaveAndQuitAsked()
+{
+    return g_controls.quitAsked;
+}
+
+void DrawControlsNotice()
+{
+    SetDefaultFontSize(35);
+    if (g_controls.paused) {
+        DrawTextAt(392, 300, "一時停止中", MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+        SetDefaultFontSize(20);
+        DrawTextAt(382, 350, "P キーで再開します", MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+    }
+    if (g_controls.noticeShown && ElapsedMilliseconds(g_controls.noticeStart) >= kNoticeMilliseconds) {
+        g_controls.noticeShown = false;
+    }
+    if (g_controls.noticeShown) {
+        const PlayerSettings& s = g_controls.settings;
+        SetDefaultFontSize(30);
+        if (s.mute) {
+            DrawTextAt(412, 500, "消音中 (M)", MakeColor(255, 255, 0), MakeColor(0, 0, 0));
+        } else {
+            char bar[11] = {};
+            for (int i = 0; i < 10; ++i) bar[i] = i < s.masterVolume / 10 ? '|' : '.';
+            DrawTextFormat(352, 500, MakeColor(255, 255, 0), "音量 %3d [%s]", s.masterVolume, bar);
+        }
+    }
+    SetDefaultFontSize(15);
+}
