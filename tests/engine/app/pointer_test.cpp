@@ -8,6 +8,7 @@
 
 #include "engine/app/window.h"
 #include "engine/core/screen.h"
+#include "engine/platform/d3d9/d3d9_device.h"
 #include "engine/platform/window/platform_window.h"
 
 namespace {
@@ -22,8 +23,26 @@ protected:
         StoreScreenMode(1024, 768, 32, 60);
         // 1600 x 900: the picture is 1200 x 900 at 200, 0, bars left and right.
         ASSERT_TRUE(PlatformCreateWindow("pointer test", 0, 0, 1600, 900, false, true, error)) << error;
+        // The window with its graphics device, as the engine has it (its
+        // drawable size is the device's).
+        direct3d_ = D3D9Object::Create();
+        ASSERT_NE(direct3d_, nullptr);
+        D3DPresentParameters parameters{};
+        parameters.backBufferWidth = 1024;
+        parameters.backBufferHeight = 768;
+        parameters.backBufferFormat = kFmtX8R8G8B8;
+        parameters.windowed = 1;
+        ASSERT_EQ(direct3d_->CreateDevice(0, PlatformNativeWindow(), 0x20, parameters, &device_), kD3DOk);
     }
-    void TearDown() override { PlatformVideoStop(); }
+    void TearDown() override
+    {
+        delete device_;
+        if (direct3d_) direct3d_->Release();
+        PlatformVideoStop();
+    }
+
+    D3D9Object* direct3d_ = nullptr;
+    D3D9Device* device_ = nullptr;
 
     void Pump()
     {
