@@ -108,6 +108,21 @@ void PngError(png_structp png, png_const_charp)
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng's own blocks (rows, chunk data, the inflater): a damaged file's chunk
+// may claim any length, which libpng would allocate whole before reading it.
+// No block a picture needs is near this; a larger one fails the decode.
+constexpr png_alloc_size_t kMaxPngBlock = 16u << 20;
+
+png_voidp PngAllocate(png_structp, png_alloc_size_t size)
+{
+    return size <= kMaxPngBlock ? std::malloc(size) : nullptr;
+}
+
+void PngRelease(png_structp, png_voidp block)
+{
+    std::free(block);
+}
+
 }  // namespace
 
 int DecodeJpeg(PictureSource& reader, const PictureMemory& memory, DecodedPicture& out)
@@ -201,7 +216,8 @@ int DecodePng(PictureSource& reader, const PictureMemory& memory, DecodedPicture
     if (!reader.Read(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) return -1;
     auto* context = new PngContext;
     context->stream = &reader;
-    context->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, PngError, PngWarning);
+    context->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, PngError, PngWarning, nullptr, PngAllocate,
+                                            PngRelease);
     if (context->png) context->info = png_create_info_struct(context->png);
     if (!context->png || !context->info) {
         png_destroy_read_struct(&context->png, &context->info, nullptr);
