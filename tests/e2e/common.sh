@@ -64,12 +64,14 @@ picture_png() {
 screen_part() {
   picture_png "$1" | convert png:- -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -c1-32
 }
+# A mean that cannot be read yet (a window caught before it has its size:
+# Wine's is 1 x 1 for a moment) is empty, and the waits read it again.
 screen_mean() {
-  picture_png "$1" | convert png:- -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
+  picture_png "$1" | convert png:- -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null || true
 }
 # The mean brightness (0 to 1) of a part (WxH+X+Y) of a window's own pixels.
 window_mean() {
-  window_png "$1" | convert png:- -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
+  window_png "$1" | convert png:- -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null || true
 }
 # A window's size as WIDTHxHEIGHT.
 window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
