@@ -452,7 +452,7 @@ bool WindowToScreenPlace(int windowX, int windowY, int& x, int& y)
     GetScreenSettings(width, height, bits, rate);
     PlatformGetClientSize(clientWidth, clientHeight);
     PlatformGetDrawableSize(drawableWidth, drawableHeight);
-    const PictureRect r = FitPicture(width, height, drawableWidth, drawableHeight);
+    const PictureRect r = GetPictureRect();
     if (r.width <= 0 || r.height <= 0 || clientWidth <= 0 || clientHeight <= 0) return false;
     // Window units to drawable pixels (the same but on a high-DPI display),
     // then the picture's pixels to the screen's.
