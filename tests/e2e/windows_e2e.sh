@@ -2,7 +2,8 @@
 # End-to-end check of the Windows build under Wine (run by scripts/test-windows
 # with its Wine prefix and wineserver): the game starts and plays, Z drops
 # three medals (each waited for on the credit shown) and a click a fourth, M
-# mutes (kept in settings.ini), F12 saves and ends; the
+# mutes (kept in settings.ini), F12 saves and ends; resized, the window shows
+# the picture between bars, and F11 covers the screen; the
 # save is the Linux build's format (its simulator reads the credit), and each
 # build reads the other's saves; cmake --install of the Windows build.
 #   windows_e2e.sh WINDOWS_BUILD_FOLDER LINUX_BUILD_FOLDER
@@ -34,6 +35,40 @@ credit=$(save_field Savedata.dat credit)
 [ "$credit" = 496 ] || { echo "FAIL: credit $credit after three drops and a click, wanted 496"; exit 1; }
 grep -q '^mute = yes' settings.ini || { echo "FAIL: M was not kept in settings.ini"; exit 1; }
 echo "ok: three drops with Z, one with a click, M and F12: credit 496 saved, the mute in settings.ini"
+
+# The window resized to 1000 x 500 shows the 4:3 picture between bars; F11
+# makes a borderless window over the whole 1280 x 1024 screen, the picture
+# 1280 x 960 between bars above and below; the choice is kept.
+wine "$windows/vaduvadoz.exe" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+xdotool windowsize "$window" 1000 500
+for _ in $(seq 1 120); do [ "$(window_size "$window")" = 1000x500 ] && break; sleep 0.25; done
+[ "$(window_size "$window")" = 1000x500 ] || { echo "FAIL: the window did not take 1000 x 500"; exit 1; }
+wait_playing "$window" "$pid"
+bars() {   # PART...: each part of the window is black
+  local part mean
+  for part in "$@"; do
+    for _ in $(seq 1 40); do
+      mean=$(window_mean "$window" "$part")
+      awk -v m="$mean" 'BEGIN { exit !(m < 0.01) }' && continue 2
+      sleep 0.25
+    done
+    echo "FAIL: the bar at $part is not black ($mean)"; exit 1
+  done
+}
+bars 160x500+0+0 160x500+840+0
+echo "ok: at 1000 x 500 the picture is 667 x 500 between bars"
+hold F11
+for _ in $(seq 1 120); do [ "$(window_size "$window")" = 1280x1024 ] && break; sleep 0.25; done
+[ "$(window_size "$window")" = 1280x1024 ] || { echo "FAIL: F11 left the window at $(window_size "$window")"; exit 1; }
+bars 1280x30+0+0 1280x30+0+994
+hold F12
+wait_end "$pid" 90
+[ "$end_code" = 0 ] || { echo "FAIL: F12 ended with $end_code"; cat game.err; exit 1; }
+grep -q '^fullscreen = yes' settings.ini || { echo "FAIL: F11's full screen was not kept in settings.ini"; exit 1; }
+echo "ok: F11 made a borderless window over the 1280 x 1024 screen, the picture 1280 x 960 between bars, and kept it"
 
 # Each build's simulator reads the other's save and writes it back as it was:
 # the record is the same bytes on both systems. (Playing on from it is the
