@@ -148,7 +148,9 @@ game_window() {
   local deadline=$((SECONDS + 180))
   while [ "$SECONDS" -lt "$deadline" ]; do
     for id in $(xdotool search --name "vaduvadoz" 2>/dev/null; xdotool search --pid "$pid" 2>/dev/null); do
-      if xwininfo -id "$id" > /dev/null 2>&1; then
+      # Only a window on screen: Wine gives the process hidden 1 x 1 windows
+      # of its own (its input method's) before the game's.
+      if xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable'; then
         window=$id
         break 2
       fi

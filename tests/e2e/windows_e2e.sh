@@ -59,6 +59,8 @@ bars() {   # PART...: each part of the window is black
   done
 }
 bars 160x500+0+0 160x500+840+0
+mean=$(window_mean "$window" 600x400+200+50)
+awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || { echo "FAIL: the picture between the bars is dark ($mean)"; exit 1; }
 echo "ok: at 1000 x 500 the picture is 667 x 500 between bars"
 hold F11
 for _ in $(seq 1 120); do [ "$(window_size "$window")" = 1280x1024 ] && break; sleep 0.25; done
