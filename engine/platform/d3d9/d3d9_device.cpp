@@ -295,6 +295,7 @@ D3DResult D3D9Device::UpdateSurface(D3D9Surface* source, const D3DRect* sourceRe
                            static_cast<size_t>(s.left) * D3DFormatBytesPerPixel(source->format_);
     UploadPixels(dest->s_->glTexture_, dest->level_, source->format_, x, y, static_cast<uint32_t>(s.right - s.left),
                  static_cast<uint32_t>(s.bottom - s.top), start, pitch);
+    s_->gl_->dirty |= kDirtyTexture;   // the upload bound `dest` in the draws' place
     return kD3DOk;
 }
 
@@ -315,6 +316,7 @@ D3DResult D3D9Device::GetRenderTargetData(D3D9Surface* renderTarget, D3D9Surface
         if (!gl.readbackTexture || gl.readbackWidth != renderTarget->width_ || gl.readbackHeight != renderTarget->height_) {
             if (!gl.readbackTexture) glGenTextures(1, &gl.readbackTexture);
             glBindTexture(GL_TEXTURE_2D, gl.readbackTexture);
+            gl.dirty |= kDirtyTexture;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
             gl.readbackWidth = renderTarget->width_;

@@ -51,6 +51,7 @@ D3DResult D3D9Surface::UnlockRect()
     locked_ = false;
     if (s_->glTexture_ && device_ && device_->s_->gl_->MakeCurrent()) {
         UploadPixels(s_->glTexture_, 0, format_, 0, 0, width_, height_, s_->memory_.data(), RowPitch(format_, width_));
+        device_->s_->gl_->dirty |= kDirtyTexture;
     }
     return kD3DOk;
 }
@@ -103,6 +104,7 @@ D3DResult D3D9Texture::UnlockRect(uint32_t level)
 void D3D9Texture::Backend::UploadLevel(D3D9Texture& texture, uint32_t level)
 {
     if (!texture.device_ || !texture.device_->s_->gl_->MakeCurrent()) return;
+    texture.device_->s_->gl_->dirty |= kDirtyTexture;   // the upload binds the texture in the draws' place
     D3D9Surface& surface = *texture.levels_[level];
     if (D3DFormatIsCompressed(texture.format_)) {
         glBindTexture(GL_TEXTURE_2D, texture.s_->glTexture_);
@@ -310,6 +312,7 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     created->renderTarget_ = renderTarget;
     glGenTextures(1, &created->s_->glTexture_);
     glBindTexture(GL_TEXTURE_2D, created->s_->glTexture_);
+    s_->gl_->dirty |= kDirtyTexture;   // bound in the draws' place: the next draw binds its own again
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     for (uint32_t level = 0, w = width, h = height; level < levels;
          ++level, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
@@ -361,6 +364,7 @@ D3D9Surface* D3D9Device::Backend::NewTextureSurface(uint32_t width, uint32_t hei
     D3D9Surface* created = NewSurface(width, height, format);
     glGenTextures(1, &created->s_->glTexture_);
     glBindTexture(GL_TEXTURE_2D, created->s_->glTexture_);
+    gl_->dirty |= kDirtyTexture;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     return created;
 }
@@ -447,6 +451,7 @@ bool D3D9Device::Backend::ResizeStorage(D3D9Surface* surface, uint32_t width, ui
     surface->s_->pixelWidth_ = own ? 0 : width;
     surface->s_->pixelHeight_ = own ? 0 : height;
     glBindTexture(GL_TEXTURE_2D, surface->s_->glTexture_);
+    gl_->dirty |= kDirtyTexture;
     const GLenum depthFormat = surface->format_ == kFmtD16 ? GL_DEPTH_COMPONENT16
                                : surface->format_ == kFmtD32 ? GL_DEPTH_COMPONENT32F
                                                              : GL_DEPTH_COMPONENT24;

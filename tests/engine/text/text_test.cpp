@@ -190,4 +190,19 @@ TEST_F(TextTest, EdgedAndAntiAliasedFontsDrawTheirEdgeAndLevels)
     EXPECT_GT(greys.size(), 3u);   // levels between black and white
 }
 
+// Texts queued with new glyphs, then a font made before they are drawn (as
+// the overlay does when it goes back to its small size): making the font's
+// cache texture must not take the queued texts' texture away from them.
+TEST_F(TextTest, QueuedTextsKeepTheirGlyphsWhenAFontIsMadeBeforeTheyAreDrawn)
+{
+    SetDefaultFontSize(35);
+    DrawTextFormat(70, 100, MakeColor(80, 200, 0), "×%d", 0);
+    DrawTextFormat(250, 300, MakeColor(80, 200, 0), "ストック%d", 0);   // new glyphs: the first text is drawn, this one queued
+    SetDefaultFontSize(17);
+    EnsureDefaultFont();
+    ReadBack();
+    EXPECT_FALSE(Colours(0, 90, 1024, 160).empty());
+    EXPECT_FALSE(Colours(0, 290, 1024, 360).empty());
+}
+
 }  // namespace
