@@ -38,6 +38,32 @@ double FrameRateSample::Figure(int32_t periodStart)
     return figure;
 }
 
+int DisplayFramesPerRuleFrame(int refreshRate)
+{
+    const int rate = refreshRate <= 0 ? 60 : refreshRate > kLargestDisplayRate ? kLargestDisplayRate : refreshRate;
+    const int frames = (rate * kFrameMilliseconds + 500) / 1000;
+    return frames < 1 ? 1 : frames;
+}
+
+int32_t DisplayFrameTime(int k, int frames)
+{
+    return kFrameMilliseconds * k / frames;
+}
+
+bool DisplayFrameFits(int k, int frames, int32_t elapsed, int32_t cost)
+{
+    return k < frames && elapsed + cost <= DisplayFrameTime(k, frames);
+}
+
+void DisplayRateSample::RuleFrame()
+{
+    ruleFrames += 1;
+    if (ruleFrames < 60) return;
+    perRuleFrame = shown / 60.0;
+    ruleFrames = 0;
+    shown = 0;
+}
+
 void EnterPlay()
 {
     ApplyStartupDefaults();

@@ -33,6 +33,37 @@ struct FrameRateSample {
     double Figure(int32_t periodStart);
 };
 
+// Display frames between rule frames: a rule frame is shown in `frames`
+// display frames, the k-th (1..frames) at k/frames of the way from the rule
+// frame before it, presented k/frames of the way through the 50 ms period;
+// the last, the rule frame itself, at the period's end. As many as the
+// display's refresh allows (60 Hz when it does not say, at most 144 Hz).
+constexpr int kLargestDisplayRate = 144;
+int DisplayFramesPerRuleFrame(int refreshRate);
+int32_t DisplayFrameTime(int k, int frames);   // milliseconds into the period
+// A display frame before the last is drawn only when it can be presented by
+// its time: `elapsed` into the period now, a display frame costing `cost`.
+// A machine that cannot draw faster than the rules draws the last alone.
+bool DisplayFrameFits(int k, int frames, int32_t elapsed, int32_t cost);
+// What one display frame costs, from the times measured: a longer one is
+// believed at once, shorter ones bring it down slowly.
+struct DisplayFrameCost {
+    double ms = 0;
+    void Measured(double frameMs) { ms = frameMs > ms ? frameMs : ms * 0.9 + frameMs * 0.1; }
+};
+
+// The display's figure: the rule frames' figure times the display frames
+// shown per rule frame over the last 60 rule frames (1 until then).
+struct DisplayRateSample {
+    int ruleFrames = 0;
+    int shown = 0;
+    double perRuleFrame = 1;
+
+    void Shown() { shown += 1; }
+    void RuleFrame();
+    double Figure(double ruleFigure) const { return ruleFigure * perRuleFrame; }
+};
+
 void EnterPlay();             // after the assets: start-up defaults, effect volume, music, playing
 const char* StartupMusic();   // the piece the saved state resumes with
 void StepPlayingFrame();      // (resumed waits,) table, roulette ball, slot, payout, the F5 roulette test

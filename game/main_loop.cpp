@@ -108,6 +108,8 @@ const char* const kRunUsage =
     "  --medals detailed|low-cost          the medal model (kept in the save)\n"
     "  --music-volume N, --effects-volume N  the music's and the effects' levels, 0-100\n"
     "                                      (kept in settings.ini beside the save)\n"
+    "  --smooth on|off                     motion drawn at the display's rate between the\n"
+    "                                      20 Hz rule frames, or once per rule frame (kept)\n"
     "  --reset-settings                    settings.ini back to its defaults\n"
     "  --demo SECONDS [--load SAVE]        the machine plays itself for that long; nothing is saved\n"
     "  --screenshot FILE.png               the last frame shown, written when the run ends\n"
@@ -158,6 +160,7 @@ int PickLevel(const std::string& flag, const std::string& value, std::string& er
 
 constexpr const char* kWindowSizeNames[] = {"640x480", "800x600", "1024x768"};   // windowSize 0, 1, 2
 constexpr const char* kMedalModelNames[] = {"detailed", "low-cost"};             // medalModel 0, 1
+constexpr const char* kSmoothNames[] = {"off", "on"};                             // smooth 0, 1
 
 // The command line's options: each sets its part of the options from its
 // value (or from its name alone), or says what is wrong.
@@ -208,6 +211,10 @@ constexpr RunOption kRunOptionTable[] = {
     {"--effects-volume", true,
      [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
          return (o.effectsVolume = PickLevel(f, v, e)) >= 0;
+     }},
+    {"--smooth", true,
+     [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
+         return (o.smooth = PickValue(f, v, kSmoothNames, e)) >= 0;
      }},
     {"--reset-settings", false,
      [](const std::string&, const std::string&, RunOptions& o, std::string&) { return o.resetSettings = true; }},
@@ -281,6 +288,10 @@ bool ApplyRunSettings(const RunOptions& options, PlayerSettings& settings)
     };
     put(settings.musicVolume, options.musicVolume);
     put(settings.effectsVolume, options.effectsVolume);
+    if (options.smooth >= 0 && settings.smooth != (options.smooth == 1)) {
+        settings.smooth = options.smooth == 1;
+        changed = true;
+    }
     // A window size or mode on the command line wins over the one the keys
     // and the window kept.
     if (options.windowSize >= 0 && settings.windowWidth > 0) {
@@ -418,8 +429,25 @@ void LoadingPass()
     EnterPlay();
 }
 
+// Waits until `ms` into the period that began at `periodStart`, handing the
+// frame's draws to the driver first.
+void WaitForDisplayFrame(int32_t periodStart, int32_t ms)
+{
+    SubmitDrawing();
+    const int32_t wait = ms - ElapsedMilliseconds(periodStart);
+    if (wait > 1) SleepMicroseconds(static_cast<int64_t>(wait - 1) * 1000);
+    while (ElapsedMilliseconds(periodStart) < ms) {
+    }
+}
+
 // The frame loop, until a way out: F12, the replay's or the demonstration's
 // end, Escape held or the window closed. Returns the run's exit status.
+//
+// Each pass is one rule frame: the rules step once, then the frame is shown
+// in as many display frames as the display's refresh allows (smooth motion),
+// each drawn between this rule frame and the one before it, the last exactly
+// this one at the period's end as a single drawing would be. Paused, only
+// that last one is drawn.
 int PlayFrames(const RunOptions& options)
 {
     const bool demo = options.demoSeconds > 0;
@@ -428,41 +456,73 @@ int PlayFrames(const RunOptions& options)
     // out writes the last frame the player saw; the back buffer is cleared by then.
     ShownFrame shown;
     FrameRateSample frameRate;
+    DisplayRateSample displayRate;
+    DisplayFrameCost displayCost;
+    int64_t ruleFrames = 0, displayFrames = 0;
+    const int refreshRate = GetDisplayRefreshRate();
+    const int smoothFrames = GetPlayerSettings().smooth ? DisplayFramesPerRuleFrame(refreshRate) : 1;
+    WriteLogFormat("表示のリフレッシュレート %d Hz: ルールフレームごとに %d 回描画", refreshRate, smoothFrames);
     int32_t periodStart = GetNowMilliseconds();
-    DrawnStates drawn{};
+    auto endRun = [&](int status) {
+        const double seconds = ruleFrames / 20.0;
+        WriteLogFormat("表示フレーム %lld、ルールフレーム %lld (表示 %.1f FPS、ルール %.1f FPS)", static_cast<long long>(displayFrames),
+                 static_cast<long long>(ruleFrames), seconds > 0 ? displayFrames / seconds : 0.0,
+                 frameRate.Figure(periodStart));
+        return status;
+    };
     while (PumpMessages() == 0 && ClearScreen() == 0) {
         StepControls();
         // Paused, the machine stands still as it does behind other windows:
         // the rules see no frame; the picture stays with the notice on it.
         const bool paused = IsGamePaused() && gameWork.gamePhase == kGamePhasePlaying;
-        if (WasSaveAndQuitAsked()) return EndRun(options, shown);
+        if (WasSaveAndQuitAsked()) return endRun(EndRun(options, shown));
         if (!paused) {
             UpdateKeyHoldCounters();
             if (gameWork.keyHoldCounters[kKeyEscape] != 0) break;
-            if (IsKeyPressed(kKeyF12) || IsReplayOver()) return EndRun(options, shown);
+            if (IsKeyPressed(kKeyF12) || IsReplayOver()) return endRun(EndRun(options, shown));
         }
-        if (paused) {
-            DrawSceneAgain(drawn);
-        } else if (gameWork.gamePhase == kGamePhasePlaying) {
+        const bool playing = gameWork.gamePhase == kGamePhasePlaying;
+        if (playing && !paused) {
             StepPlayingFrame();
-            drawn = DrawScene();
-        } else {
+            StepAndKeepScene();
+            ruleFrames += 1;
+        } else if (!playing) {
             LoadingPass();
+            ForgetSceneMotion();
             demoStart = GetNowMilliseconds();
         }
-        DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", frameRate.Figure(periodStart));
-        DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
-        DrawControlsNotice();
         if (!paused) EndPlayingFrame();
-        if (demo && !paused && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000) {
-            shown.Keep();
-            return EndRun(options, shown);
+        const double ruleFigure = frameRate.Figure(periodStart);
+        displayRate.RuleFrame();
+        const bool demoOver = demo && !paused && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000;
+        const int frames = playing && !paused ? smoothFrames : 1;
+        for (int k = demoOver ? frames : 1; k <= frames; ++k) {
+            const bool last = k == frames;
+            if (!last && !DisplayFrameFits(k, frames, ElapsedMilliseconds(periodStart), static_cast<int32_t>(displayCost.ms))) {
+                continue;
+            }
+            const int32_t drawStart = GetNowMilliseconds();
+            if (k > 1 && ClearScreen() != 0) break;
+            if (playing) DrawSceneBetween(static_cast<float>(k) / frames);
+            DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", displayRate.Figure(ruleFigure));
+            DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
+            DrawControlsNotice();
+            if (demoOver) {
+                shown.Keep();
+                return endRun(EndRun(options, shown));
+            }
+            const int32_t drawn = ElapsedMilliseconds(drawStart);
+            if (last) periodStart = WaitForFrameEnd(periodStart);
+            else WaitForDisplayFrame(periodStart, DisplayFrameTime(k, frames));
+            if (!options.screenshotFile.empty()) shown.Keep();
+            const int32_t presentStart = GetNowMilliseconds();
+            PresentFrame();
+            displayCost.Measured(drawn + ElapsedMilliseconds(presentStart));
+            displayRate.Shown();
+            displayFrames += 1;
         }
-        periodStart = WaitForFrameEnd(periodStart);
-        if (!options.screenshotFile.empty()) shown.Keep();
-        PresentFrame();
     }
-    return EndRun(options, shown);   // Escape held, or the window closed
+    return endRun(EndRun(options, shown));   // Escape held, or the window closed
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct RunOptions {
     // Settings kept in the settings file; -1 leaves the kept one.
     int musicVolume = -1;         // 0..100
     int effectsVolume = -1;       // 0..100
+    int smooth = -1;              // 0 off, 1 on
     bool resetSettings = false;   // the settings file's defaults
     bool help = false;
     bool version = false;

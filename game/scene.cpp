@@ -5,6 +5,8 @@
 // save never reads outside the asset tables).
 #include "game/scene.h"
 
+#include <cmath>
+
 #include "engine/graphics/draw2d.h"
 #include "engine/model/camera.h"
 #include "engine/model/model.h"
@@ -20,6 +22,17 @@ namespace {
 constexpr double kDegree = 3.14159274101257 / 180;
 
 float Radians(float degrees) { return static_cast<float>(degrees * kDegree); }
+
+// Further apart than anything on the machine moves in a frame (the roulette
+// ball is the fastest, 15 units; a medal moves 5 at most): a slot freed and
+// taken again, a ball gone and launched again.
+constexpr float kLargestFrameMove = 60;
+
+bool Near(float ax, float ay, float az, float bx, float by, float bz)
+{
+    const float dx = bx - ax, dy = by - ay, dz = bz - az;
+    return dx * dx + dy * dy + dz * dz <= kLargestFrameMove * kLargestFrameMove;
+}
 
 void Place(Handle model, float x, float y, float z)
 {
@@ -41,7 +54,7 @@ void Digits(int n, int out[4])
     out[3] = n % 10;
 }
 
-void DrawDigitWheels(Handle* wheels, int value, float firstX)
+void DrawDigitWheels(const Handle* wheels, int value, float firstX)
 {
     int digits[4];
     Digits(value, digits);
@@ -57,60 +70,86 @@ void DrawCurtain(Handle picture, int w)
     DrawImageQuad(512 - w, 0, 512 + w, 0, 512 + w, 768, 512 - w, 768, picture, 1);
 }
 
-void DrawMachine(const DrawnStates& drawn)
+// The last two rule frames kept, as they were drawn.
+struct SceneFrame {
+    GameState state;
+    DrawnStates drawn;
+    int32_t challengeShown;
+};
+struct SceneMotion {
+    SceneFrame frames[2];
+    int newer = 0;
+    bool any = false;
+
+    const SceneFrame& Newer() const { return frames[newer]; }
+    const SceneFrame& Older() const { return frames[1 - newer]; }
+};
+SceneMotion g_motion;
+
+// Everything that moves, from the older kept frame `a` to the newer `b`
+// (which the pictures, digits and whatever appears come from).
+void DrawMachine(const SceneFrame& older, const SceneFrame& newer, float t)
 {
-    GameState& s = gameState;
-    const GameAssets& a = gameWork.assets;
-    SetCameraPositionAndAngles(Vector3{320, s.cameraLift + 50, s.cameraAdvance + 235}, 0.5235988f, 0, 0);
-    Place(a.cabinet, 320, -300, 600);
-    DrawModel(a.cabinet);
-    Place(a.table, 320, -300, 600);
-    DrawModel(a.table);
-    Place(a.dropper, s.aimOffset + 320, -300, 600);
-    DrawModel(a.dropper);
-    Place(a.pusher, 320, -300, s.pusherPosition + 600);
-    DrawModelFrame(a.pusher, 0);
-    for (int pocket = 0; pocket < 3; ++pocket) DrawModelFrame(a.pusher, 1 + pocket * 2 + (s.pocketLit[pocket] == 1 ? 1 : 0));
-    Place(a.frontPanel, 320, -300, 600);
-    DrawModel(a.frontPanel);
-    DrawDigitWheels(gameWork.assets.payoutDigit, s.payoutQueue, 320);
-    DrawDigitWheels(gameWork.assets.poolDigit, s.jackpotPool, -120);
+    const GameState& a = older.state;
+    const GameState& s = newer.state;
+    const GameAssets& m = gameWork.assets;
+    const float cameraLift = Between(a.cameraLift, s.cameraLift, t);
+    const float cameraAdvance = Between(a.cameraAdvance, s.cameraAdvance, t);
+    SetCameraPositionAndAngles(Vector3{320, cameraLift + 50, cameraAdvance + 235}, 0.5235988f, 0, 0);
+    Place(m.cabinet, 320, -300, 600);
+    DrawModel(m.cabinet);
+    Place(m.table, 320, -300, 600);
+    DrawModel(m.table);
+    Place(m.dropper, Between(a.aimOffset, s.aimOffset, t) + 320, -300, 600);
+    DrawModel(m.dropper);
+    Place(m.pusher, 320, -300, Between(a.pusherPosition, s.pusherPosition, t) + 600);
+    DrawModelFrame(m.pusher, 0);
+    for (int pocket = 0; pocket < 3; ++pocket) DrawModelFrame(m.pusher, 1 + pocket * 2 + (s.pocketLit[pocket] == 1 ? 1 : 0));
+    Place(m.frontPanel, 320, -300, 600);
+    DrawModel(m.frontPanel);
+    DrawDigitWheels(m.payoutDigit, s.payoutQueue, 320);
+    DrawDigitWheels(m.poolDigit, s.jackpotPool, -120);
     for (int i = 0; i < kMedalSlots; ++i) {
-        if (s.medalState[i] == 0) continue;
+        MedalPlace place;
+        if (!MedalBetween(a, s, i, t, place)) continue;
         if (s.medalIsBall[i] == 1) {
-            Place(a.ball, s.medalX[i], s.medalY[i], s.medalZ[i]);
-            DrawModel(a.ball);
+            Place(m.ball, place.x, place.y, place.z);
+            DrawModel(m.ball);
         } else {
-            Place(a.medal, s.medalX[i], s.medalY[i], s.medalZ[i]);
-            SetModelRotation(a.medal, Vector3{Radians(s.medalTilt[i]), 0, 0});
-            DrawModel(a.medal);
+            Place(m.medal, place.x, place.y, place.z);
+            SetModelRotation(m.medal, Vector3{Radians(place.tilt), 0, 0});
+            DrawModel(m.medal);
         }
     }
     if (IsBallLift(s.slotState)) {
-        Place(a.lift, 320, static_cast<float>(s.liftHeight - 320), 600);
-        DrawModel(a.lift);
+        const float height = IsBallLift(a.slotState) ? Between(static_cast<float>(a.liftHeight), static_cast<float>(s.liftHeight), t)
+                                                      : static_cast<float>(s.liftHeight);
+        Place(m.lift, 320, height - 320, 600);
+        DrawModel(m.lift);
     }
     if (!IsAtRoulette(s.slotState)) {
         for (int r = 0; r < 3; ++r) {
-            Place(a.reel[r], 250.0f + 70.0f * r, -10, 1085);
-            SetModelRotation(a.reel[r], Vector3{Radians(s.reelAngle[r]), 0, 0});
-            DrawModel(a.reel[r]);
+            Place(m.reel[r], 250.0f + 70.0f * r, -10, 1085);
+            SetModelRotation(m.reel[r], Vector3{Radians(AngleBetween(a.reelAngle[r], s.reelAngle[r], t)), 0, 0});
+            DrawModel(m.reel[r]);
         }
     }
-    Place(a.rouletteBase, 320, -60, 1300);
-    DrawModel(a.rouletteBase);
-    Place(a.rouletteDisc, 320, -60, 1300);
-    SetModelRotation(a.rouletteDisc, Vector3{0, Radians(drawn.discAngleDrawn), 0});
-    DrawModel(a.rouletteDisc);
+    Place(m.rouletteBase, 320, -60, 1300);
+    DrawModel(m.rouletteBase);
+    Place(m.rouletteDisc, 320, -60, 1300);
+    const float disc = AngleBetween(older.drawn.discAngleDrawn, newer.drawn.discAngleDrawn, t);
+    SetModelRotation(m.rouletteDisc, Vector3{0, Radians(disc), 0});
+    DrawModel(m.rouletteDisc);
     if (s.ballState != kBallNone) {
-        Place(a.rouletteBall, s.ballX, s.ballY, s.ballZ);
-        DrawModel(a.rouletteBall);
+        const bool moved = a.ballState != kBallNone && Near(a.ballX, a.ballY, a.ballZ, s.ballX, s.ballY, s.ballZ);
+        const float u = moved ? t : 1;
+        Place(m.rouletteBall, Between(a.ballX, s.ballX, u), Between(a.ballY, s.ballY, u), Between(a.ballZ, s.ballZ, u));
+        DrawModel(m.rouletteBall);
     }
 }
 
-void DrawFever()
+void DrawFever(const GameState& s)
 {
-    GameState& s = gameState;
     const GameAssets& a = gameWork.assets;
     const int phase = s.feverPhase;
     if (phase >= kFeverFirstCurtain && phase <= kFeverCurtainsClose) {
@@ -147,9 +186,10 @@ void DrawFever()
     }
 }
 
-void DrawOverlay(const DrawnStates& drawn)
+void DrawOverlay(const SceneFrame& frame)
 {
-    GameState& s = gameState;
+    const GameState& s = frame.state;
+    const DrawnStates& drawn = frame.drawn;
     const GameAssets& a = gameWork.assets;
     DrawImage(0, 580, a.panel, 0);
     DrawImage(s.boardPosition + 226, 600, a.boardTrack, 1);
@@ -162,7 +202,7 @@ void DrawOverlay(const DrawnStates& drawn)
     SetDefaultFontSize(15);
     const int credit[5] = {s.credit / 10000, s.credit / 1000 % 10, s.credit / 100 % 10, s.credit / 10 % 10, s.credit % 10};
     for (int i = 0; i < 5; ++i) DrawImageRotated(50 + 50 * i, 680, 0.3, 0, DigitPicture(credit[i]), 1, 0);
-    if (gameWork.challengeImageShown == 1) DrawImage(drawn.challengeX, drawn.challengeY, a.challenge, 1);
+    if (frame.challengeShown == 1) DrawImage(drawn.challengeX, drawn.challengeY, a.challenge, 1);
     if (s.slotState == kSlotCameraToRoulette) DrawImage(0, 0, a.jackpotIntro, 1);
     if (IsJackpotRoulette(s.slotState)) {
         int counted[4];
@@ -175,20 +215,67 @@ void DrawOverlay(const DrawnStates& drawn)
         for (int i = 0; i < 4; ++i) DrawImageRotated(340 + 75 * i, 575, 0.5, 0, DigitPicture(pool[i]), 1, 0);
     }
     if (s.slotState == kSlotCameraBack) DrawImageRotated(512, 320, 1.0, 0, a.win[3], 1, 0);
-    DrawFever();
+    DrawFever(s);
 }
 
 }  // namespace
 
-DrawnStates DrawScene()
+float Between(float a, float b, float t)
+{
+    return t >= 1 ? b : a + (b - a) * t;
+}
+
+float AngleBetween(float a, float b, float t)
+{
+    if (t >= 1) return b;
+    float turn = std::fmod(b - a, 360.0f);
+    if (turn > 180) turn -= 360;
+    if (turn < -180) turn += 360;
+    return a + turn * t;
+}
+
+bool MedalBetween(const GameState& a, const GameState& b, int i, float t, MedalPlace& place)
+{
+    if (b.medalState[i] == 0) return false;
+    place = MedalPlace{b.medalX[i], b.medalY[i], b.medalZ[i], b.medalTilt[i]};
+    const bool same = a.medalState[i] != 0 && a.medalIsBall[i] == b.medalIsBall[i] &&
+                      Near(a.medalX[i], a.medalY[i], a.medalZ[i], b.medalX[i], b.medalY[i], b.medalZ[i]);
+    if (!same || t >= 1) return true;
+    place.x = Between(a.medalX[i], b.medalX[i], t);
+    place.y = Between(a.medalY[i], b.medalY[i], t);
+    place.z = Between(a.medalZ[i], b.medalZ[i], t);
+    place.tilt = AngleBetween(a.medalTilt[i], b.medalTilt[i], t);
+    return true;
+}
+
+DrawnStates StepAndKeepScene()
 {
     const DrawnStates drawn = StepDrawnStates();
-    DrawSceneAgain(drawn);
+    g_motion.newer = g_motion.any ? 1 - g_motion.newer : 0;
+    SceneFrame& kept = g_motion.frames[g_motion.newer];
+    kept.state = gameState;
+    kept.drawn = drawn;
+    kept.challengeShown = gameWork.challengeImageShown;
+    if (!g_motion.any) g_motion.frames[1 - g_motion.newer] = kept;
+    g_motion.any = true;
     return drawn;
 }
 
-void DrawSceneAgain(const DrawnStates& drawn)
+DrawnStates DrawScene()
 {
-    DrawMachine(drawn);
-    DrawOverlay(drawn);
+    const DrawnStates drawn = StepAndKeepScene();
+    DrawSceneBetween(1);
+    return drawn;
+}
+
+void DrawSceneBetween(float t)
+{
+    if (!g_motion.any) return;
+    DrawMachine(g_motion.Older(), g_motion.Newer(), t);
+    DrawOverlay(g_motion.Newer());
+}
+
+void ForgetSceneMotion()
+{
+    g_motion.any = false;
 }

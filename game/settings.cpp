@@ -49,6 +49,7 @@ const SettingEntry kSettingEntries[] = {
     {"display", "resolution", 0, 2, kResolutionWords,
      [](const PlayerSettings& s) { return static_cast<int>(s.resolution); },
      [](PlayerSettings& s, int v) { s.resolution = static_cast<Resolution>(v); }},
+    {"display", "smooth", 0, 1, nullptr, SETTING_BOOL(smooth)},
     {"sound", "master", 0, 100, nullptr, SETTING_INT(masterVolume)},
     {"sound", "music", 0, 100, nullptr, SETTING_INT(musicVolume)},
     {"sound", "effects", 0, 100, nullptr, SETTING_INT(effectsVolume)},

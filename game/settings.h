@@ -1,6 +1,6 @@
 // settings.h - the player's settings that the save record has no room for:
 // the window's place and size, full screen chosen by the keys, anti-aliasing,
-// the sound levels and mute, the gamepad's rumble.
+// smooth motion, the sound levels and mute, the gamepad's rumble.
 //
 // They live in "settings.ini" beside the save, read with the platform's INI
 // reader (Debian's inih; Windows' own profile functions). A line that
@@ -28,6 +28,7 @@ struct PlayerSettings {
     int fullScreen = -1;   // -1: as the save record says; 0 window, 1 full screen (Alt+Enter, F11)
     Antialiasing antialiasing = Antialiasing::Automatic;
     Resolution resolution = Resolution::Automatic;
+    bool smooth = true;    // display frames drawn between the rule frames
     int masterVolume = 100;
     int musicVolume = 100;
     int effectsVolume = 100;

@@ -309,6 +309,13 @@ int GetDesktopColourBits()
     return 32;
 }
 
+int GetDisplayRefreshRate()
+{
+    PlatformDisplayMode mode{};
+    if (PlatformDesktopMode(mode) && mode.refreshRate > 0) return mode.refreshRate;
+    return 0;
+}
+
 void ResetWindowSettings()
 {
     ResetScreenSettings();

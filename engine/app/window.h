@@ -67,6 +67,7 @@ void RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 // Queries of the window.
 void GetWindowClientSize(int& width, int& height);      // the window's real client size; 0 x 0 without one
 int GetDesktopColourBits();                             // 32 when unknown
+int GetDisplayRefreshRate();                            // the desktop's refresh rate in Hz; 0 when unknown
 
 // Engine internals: the window step of the start-up, shutdown and the window procedure.
 constexpr int kSecondInstance = -2;

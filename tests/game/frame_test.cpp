@@ -1,4 +1,5 @@
-// Tests of the frame loop's fixed schedule.
+// Tests of the frame loop's fixed schedule and of the display frames drawn
+// between rule frames.
 #include "game/frame.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,88 @@ TEST(FrameRateTest, TheFigureIsTheSchedulesUntilAFrameIsMeasured)
     }
     for (int frame = 0; frame < 60; ++frame, periodStart += 100) rate.Figure(periodStart);   // slow frames
     EXPECT_DOUBLE_EQ(rate.Figure(periodStart), 10.0);
+}
+
+// As many display frames per rule frame as the display's refresh allows,
+// each presented at its share of the 50 ms period; an unknown refresh is
+// taken as 60 Hz, and a display faster than 144 Hz is capped.
+TEST(DisplayFramesTest, ARuleFrameIsShownInAsManyFramesAsTheDisplayRefreshes)
+{
+    const struct {
+        int refresh, frames;
+    } cases[] = {{0, 3}, {60, 3}, {59, 3}, {75, 4}, {120, 6}, {144, 7}, {240, 7}, {30, 2}, {20, 1}, {10, 1}, {-5, 3}};
+    for (const auto& c : cases) EXPECT_EQ(DisplayFramesPerRuleFrame(c.refresh), c.frames) << c.refresh;
+    EXPECT_EQ(DisplayFrameTime(1, 3), 16);
+    EXPECT_EQ(DisplayFrameTime(2, 3), 33);
+    EXPECT_EQ(DisplayFrameTime(3, 3), 50);   // the last: the period's end, as a single drawing
+    EXPECT_EQ(DisplayFrameTime(1, 1), 50);
+}
+
+// A frame before the last is drawn only when it can be presented by its
+// time; a machine whose frame costs more than a display frame's share draws
+// the last alone, once per rule frame.
+TEST(DisplayFramesTest, FramesThatCannotBeShownInTimeAreLeftOut)
+{
+    const struct {
+        int k, frames;
+        int32_t elapsed, cost;
+        bool fits;
+    } cases[] = {
+        {1, 3, 2, 5, true},      // a light frame early in the period
+        {1, 3, 2, 14, true},     // just in time for 16 ms
+        {1, 3, 2, 15, false},
+        {2, 3, 20, 10, true},
+        {2, 3, 30, 10, false},   // late for 33 ms: the next one is tried
+        {3, 3, 0, 0, false},     // the last is always drawn, never asked
+        {1, 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayFrameFits(c.k, c.frames, c.elapsed, c.cost), c.fits) << c.k << "/" << c.frames << " " << c.elapsed << " " << c.cost;
+    }
+    // A frame costing 40 ms (a full table on a software renderer) over a run
+    // of periods: only the last frame of each period is drawn.
+    DisplayFrameCost cost;
+    int drawn = 0;
+    for (int period = 0; period < 20; ++period) {
+        for (int k = 1; k <= 3; ++k) {
+            if (k < 3 && !DisplayFrameFits(k, 3, 1, static_cast<int32_t>(cost.ms))) continue;
+            cost.Measured(40);
+            drawn += 1;
+        }
+    }
+    EXPECT_EQ(drawn, 20 + 1);   // one in-between frame before the cost was known
+}
+
+TEST(DisplayFramesTest, TheCostBelievesALongFrameAtOnceAndShortOnesSlowly)
+{
+    DisplayFrameCost cost;
+    cost.Measured(10);
+    EXPECT_DOUBLE_EQ(cost.ms, 10);
+    cost.Measured(30);
+    EXPECT_DOUBLE_EQ(cost.ms, 30);
+    cost.Measured(10);
+    EXPECT_DOUBLE_EQ(cost.ms, 28);
+    for (int i = 0; i < 100; ++i) cost.Measured(10);
+    EXPECT_NEAR(cost.ms, 10, 0.01);
+}
+
+// The corner's figure: the rule rate until 60 rule frames are counted, then
+// that rate times the display frames each was shown in.
+TEST(DisplayFramesTest, TheDisplayFigureCountsTheFramesShownPerRuleFrame)
+{
+    DisplayRateSample rate;
+    for (int frame = 0; frame < 59; ++frame) {
+        rate.RuleFrame();
+        for (int k = 0; k < 3; ++k) rate.Shown();
+        EXPECT_DOUBLE_EQ(rate.Figure(20.0), 20.0) << frame;
+    }
+    rate.RuleFrame();   // the 60th: 177 shown in the 59 counted so far, with none in this one yet
+    EXPECT_DOUBLE_EQ(rate.Figure(20.0), 20.0 * 177 / 60);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (int k = 0; k < 3; ++k) rate.Shown();
+        rate.RuleFrame();
+    }
+    EXPECT_DOUBLE_EQ(rate.Figure(20.0), 60.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the playing frame's drawing: what DrawScene draws for a table of
-// states (from the draw-call trace), and that the real drawing changes the
-// state exactly as the simulator's frame does, byte for byte.
+// states (from the draw-call trace), the motion drawn between two rule
+// frames, and that the real drawing changes the state exactly as the
+// simulator's frame does, byte for byte.
 #include "game/scene.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,97 @@ TEST_F(SceneTest, TheOverlayShowsWhatEachStateMeans)
     }
 }
 
+// Where each thing is drawn between two rule frames.
+TEST(SceneMotionTest, WhatMovesIsDrawnBetweenItsTwoPlacesAndWhatAppearsWhereItIs)
+{
+    EXPECT_FLOAT_EQ(Between(10, 20, 0.25f), 12.5f);
+    EXPECT_EQ(Between(0.1f, 0.7f, 1), 0.7f);   // the newer frame exactly, not a sum that rounds
+    const struct {
+        float a, b, t, want;
+    } angles[] = {
+        {10, 30, 0.5f, 20},
+        {350, 10, 0.5f, 360},      // the disc turning past 360 back to 0: the short way
+        {-348, 0, 0.5f, -354},     // a reel wrapping from below -360 to 0
+        {0, -12, 0.25f, -3},
+        {123.5f, 3.25f, 1, 3.25f},
+    };
+    for (const auto& c : angles) EXPECT_FLOAT_EQ(AngleBetween(c.a, c.b, c.t), c.want) << c.a << " " << c.b;
+
+    static GameState a, b;   // static: a state is 28 KB
+    a = GameState{};
+    b = GameState{};
+    auto put = [](GameState& s, int i, int state, float x, float y, float z, float tilt, int ball) {
+        s.medalState[i] = state, s.medalX[i] = x, s.medalY[i] = y, s.medalZ[i] = z, s.medalTilt[i] = tilt, s.medalIsBall[i] = ball;
+    };
+    put(a, 0, 6, 100, -200, 600, 0, 0), put(b, 0, 6, 104, -200, 598, 0, 0);       // pushed along
+    put(a, 1, 2, 200, -120, 900, -37.5f, 0), put(b, 1, 3, 200, -125, 900, 0, 0);   // falling onto the stage
+    put(b, 2, 1, 300, -115, 986, 0, 0);                                          // dropped this frame
+    put(a, 3, 6, 300, -200, 560, 0, 0);                                          // paid out this frame
+    put(a, 4, 6, 120, -200, 540, 0, 0), put(b, 4, 1, 410, -115, 986, 0, 0);      // paid out and the slot taken again
+    put(a, 5, 6, 150, -200, 600, 0, 1), put(b, 5, 6, 152, -200, 600, 0, 0);      // a ball gone, a medal in its slot
+    MedalPlace place{};
+    ASSERT_TRUE(MedalBetween(a, b, 0, 0.5f, place));
+    EXPECT_FLOAT_EQ(place.x, 102);
+    EXPECT_FLOAT_EQ(place.z, 599);
+    ASSERT_TRUE(MedalBetween(a, b, 1, 0.5f, place));
+    EXPECT_FLOAT_EQ(place.y, -122.5f);
+    EXPECT_FLOAT_EQ(place.tilt, -18.75f);
+    for (const int appears : {2, 4, 5}) {
+        ASSERT_TRUE(MedalBetween(a, b, appears, 0.5f, place)) << appears;
+        EXPECT_EQ(place.x, b.medalX[appears]) << appears;
+    }
+    EXPECT_FALSE(MedalBetween(a, b, 3, 0.5f, place));
+    EXPECT_FALSE(MedalBetween(a, b, 6, 0.5f, place));
+}
+
+// The picture between two rule frames: a medal moved 50 units to the right
+// is drawn half way between its places, and the newer frame's picture is the
+// one a single drawing of it gives.
+TEST_F(SceneTest, AMedalIsDrawnBetweenItsTwoRuleFramePlaces)
+{
+    NewGame();
+    for (int32_t& state : gameState.medalState) state = 0;
+    gameState.medalState[0] = 6;
+    gameState.medalX[0] = 250, gameState.medalY[0] = -200, gameState.medalZ[0] = 600;
+    auto picture = [&](float t) {
+        ClearScreen();
+        DrawSceneBetween(t);
+        ReadBack();
+        return pixels_;
+    };
+    ForgetSceneMotion();
+    StepAndKeepScene();
+    const std::vector<uint32_t> alone = picture(1);
+    gameState.medalX[0] = 300;
+    StepAndKeepScene();
+    const std::vector<uint32_t> older = picture(0), half = picture(0.5f), newer = picture(1);
+    gameState.medalState[0] = 0;
+    StepAndKeepScene();
+    const std::vector<uint32_t> empty = picture(1);
+    // The medal's pixels: those that differ from the empty table, above the
+    // panel and in front of the roulette (whose disc turns each frame).
+    auto centre = [&](const std::vector<uint32_t>& p) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 300; y < 580; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                if (p[y * 1024 + x] != empty[y * 1024 + x]) sum += x, ++n;
+            }
+        }
+        EXPECT_GT(n, 50);
+        return n ? sum / n : 0;
+    };
+    const double from = centre(older), between = centre(half), to = centre(newer);
+    EXPECT_EQ(older, alone);
+    EXPECT_GT(to - from, 30);
+    EXPECT_NEAR(between, (from + to) / 2, (to - from) / 8) << from << " " << to;
+
+    DrawScene();   // a single drawing of the rule frame is the last display frame
+    ReadBack();
+    const std::vector<uint32_t> single = pixels_;
+    EXPECT_EQ(picture(1), single);
+}
+
 // A damaged save is drawn as it is played: no read outside an asset table,
 // nothing undefined (these matter under the sanitizers), and the credit
 // limit holds after every drawn frame.
@@ -280,6 +372,7 @@ TEST_F(SceneTest, DamagedSavesAreDrawnFrameAfterFrame)
             SetDrawCallTrace(&calls);
             ClearScreen();
             DrawScene();
+            DrawSceneBetween(0.5f);   // and between it and the frame before
             SetDrawCallTrace(nullptr);
             EndPlayingFrame();
             ASSERT_LE(gameState.credit, 99999);
@@ -295,7 +388,8 @@ std::vector<char> FileBytes(const char* path)
 }
 
 // A save reached by the simulator, then played on through the simulator's
-// frame and through the real drawing: the two records must be the same.
+// frame and through the real drawing, several display frames to each rule
+// frame: the two records must be the same.
 struct EquivalenceCase {
     const char* name;
     uint32_t seed;
@@ -347,9 +441,12 @@ TEST_F(SceneTest, TheRealDrawingChangesTheStateAsTheSimulatorDoes)
 
         int exercised = 0;
         on.savePath = "drawn.dat";
-        on.drawFrame = [&] {
-            ClearScreen();
-            DrawScene();
+        on.drawFrame = [&] {   // smooth motion: three display frames for the rule frame
+            StepAndKeepScene();
+            for (const float t : {1 / 3.0f, 2 / 3.0f, 1.0f}) {
+                ClearScreen();
+                DrawSceneBetween(t);
+            }
             exercised += c.exercised();
         };
         RunSimulation(on);
