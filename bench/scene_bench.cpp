@@ -1,9 +1,14 @@
 // scene_bench - the game's own frame on this machine's OpenGL (Mesa llvmpipe
 // here): the game's steps, then the scene and overlay drawn and presented,
 // with 0, 300, 600 and 1000 medals on the table, with the detailed and the
-// low-cost medal model (mean and median_ms per frame), and the time to load
-// every asset from the packs. Runs in the build folder (the generated
-// assets) on SDL's offscreen video driver.
+// low-cost medal model, and the time to load every asset from the packs.
+// Runs in the build folder (the generated assets) on SDL's offscreen video
+// driver.
+//
+// The figure that counts is the wall time per frame over the whole run of
+// frames (Time, real time): the driver pipelines frames, drawing one while
+// the next is queued, so the time of a single frame (median_ms) understates
+// what a frame costs.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/app/engine.h"
@@ -97,7 +103,8 @@ void BM_SceneFrame(benchmark::State& state)
     }
     std::sort(frameMs.begin(), frameMs.end());
     if (!frameMs.empty()) state.counters["median_ms"] = frameMs[frameMs.size() / 2];
-    state.SetLabel(state.range(1) == 0 ? "detailed medals" : "low-cost medals");
+    state.SetLabel(std::string(state.range(1) == 0 ? "detailed medals" : "low-cost medals") +
+                   "; Time: wall time per frame over the run (median_ms: one frame's, which the driver's pipelining understates)");
 }
 BENCHMARK(BM_SceneFrame)->ArgsProduct({{0, 300, 600, 1000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -41,6 +41,13 @@ void LoadAssets()
     a.medal = 0;
     if (gameState.medalModelOption == 0) a.medal = LoadModel("data\\coin.mqo");
     if (gameState.medalModelOption == 1) a.medal = LoadModel("data\\coin3.mqo");
+    // The detailed medal's levels of detail; without them (or with the
+    // low-cost medal) every medal is drawn with the one model.
+    const char* const fewerSides[2] = {"data\\coin12.mqo", "data\\coin8.mqo"};
+    for (int level = 0; level < 2; ++level) {
+        Handle model = gameState.medalModelOption == 0 ? LoadModel(fewerSides[level]) : kInvalidHandle;
+        a.medalFewerSides[level] = model != kInvalidHandle ? model : (level > 0 ? a.medalFewerSides[level - 1] : a.medal);
+    }
     a.ball = LoadModel("data\\coin2.mqo");
     a.dropper = LoadModel("data\\at.mqo");
     a.rouletteDisc = LoadModel("data\\boolt2.mqo");

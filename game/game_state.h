@@ -161,6 +161,7 @@ static_assert(offsetof(GameState, liftHeight) == 28292);
 // numbered as their files ("image\\kouka1.wav" is sound 1); index 0 is unused.
 struct GameAssets {
     Handle table, pusher, medal, ball, dropper, rouletteDisc, rouletteBase, rouletteBall, cabinet, lift, frontPanel;
+    Handle medalFewerSides[2];   // the medal with fewer sides (12, 8), drawn where it covers fewer pixels
     Handle reelSource, reel[3];
     Handle digitSource, payoutDigit[4], poolDigit[4];
     Handle panel, boardTrack, boardFrame, ballIcon, challenge, jackpotIntro;

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "engine/graphics/draw2d.h"
+#include "engine/graphics/frame.h"
+#include "engine/graphics/graphics_device.h"
 #include "engine/model/camera.h"
 #include "engine/model/model.h"
 #include "engine/text/font.h"
@@ -20,8 +22,34 @@
 namespace {
 
 constexpr double kDegree = 3.14159274101257 / 180;
+constexpr int kPanelTop = 580;   // the bottom panel's picture covers the screen from here down
 
 float Radians(float degrees) { return static_cast<float>(degrees * kDegree); }
+
+constexpr float kCameraPitch = 0.5235988f;   // the camera looks 30 degrees down the table
+constexpr float kMedalRadius = 15;
+
+// How many drawn pixels a unit across spans at a depth of one unit: the
+// back buffer's drawn height over the view's height at that depth.
+float PixelsPerUnitAtUnitDepth()
+{
+    const GraphicsDevice& g = Graphics();
+    const ProjectionState& p = GetProjectionState();
+    const int height = g.drawnHeight > 0 ? g.drawnHeight : p.targetHeight;
+    return static_cast<float>(height / 2.0 / std::tan(p.fov / 2));
+}
+
+// The medal model for a medal's size on screen: the detailed one where its
+// radius spans 24 drawn pixels or more, fewer sides below (12 sides down to
+// 14 pixels, then 8), where the facets lie within a pixel of the round edge.
+Handle MedalDetail(const GameAssets& m, const Vector3& camera, float pixelsPerUnit, const MedalPlace& place)
+{
+    const float depth = (place.z - camera.z) * std::cos(kCameraPitch) - (place.y - camera.y) * std::sin(kCameraPitch);
+    if (depth <= 1) return m.medal;
+    const float radius = kMedalRadius * pixelsPerUnit / depth;
+    if (radius >= 24) return m.medal;
+    return radius >= 14 ? m.medalFewerSides[0] : m.medalFewerSides[1];
+}
 
 // Further apart than anything on the machine moves in a frame (the roulette
 // ball is the fastest, 15 units; a medal moves 5 at most): a slot freed and
@@ -95,7 +123,9 @@ void DrawMachine(const SceneFrame& older, const SceneFrame& newer, float t)
     const GameAssets& m = gameWork.assets;
     const float cameraLift = Between(a.cameraLift, s.cameraLift, t);
     const float cameraAdvance = Between(a.cameraAdvance, s.cameraAdvance, t);
-    SetCameraPositionAndAngles(Vector3{320, cameraLift + 50, cameraAdvance + 235}, 0.5235988f, 0, 0);
+    const Vector3 camera{320, cameraLift + 50, cameraAdvance + 235};
+    SetCameraPositionAndAngles(camera, kCameraPitch, 0, 0);
+    const float pixelsPerUnit = PixelsPerUnitAtUnitDepth();
     Place(m.cabinet, 320, -300, 600);
     DrawModel(m.cabinet);
     Place(m.table, 320, -300, 600);
@@ -116,9 +146,11 @@ void DrawMachine(const SceneFrame& older, const SceneFrame& newer, float t)
             Place(m.ball, place.x, place.y, place.z);
             DrawModel(m.ball);
         } else {
-            Place(m.medal, place.x, place.y, place.z);
-            SetModelRotation(m.medal, Vector3{Radians(place.tilt), 0, 0});
-            DrawModel(m.medal);
+            const Handle model = MedalDetail(m, camera, pixelsPerUnit, place);
+            Place(model, place.x, place.y, place.z);
+            SetModelRotation(model, Vector3{Radians(place.tilt), 0, 0});
+            if (place.tilt == 0) DrawModelFrame(model, 0);   // lying flat: no bottom to be seen from above
+            else DrawModel(model);
         }
     }
     if (IsBallLift(s.slotState)) {
@@ -191,7 +223,7 @@ void DrawOverlay(const SceneFrame& frame)
     const GameState& s = frame.state;
     const DrawnStates& drawn = frame.drawn;
     const GameAssets& a = gameWork.assets;
-    DrawImage(0, 580, a.panel, 0);
+    DrawImage(0, kPanelTop, a.panel, 0);
     DrawImage(s.boardPosition + 226, 600, a.boardTrack, 1);
     DrawImage(457, 680, a.boardFrame, 1);
     if (s.messageIndex >= 2 && s.messageIndex <= 8) DrawImage(512, 660, a.message[s.messageIndex], 1);
@@ -271,7 +303,12 @@ DrawnStates DrawScene()
 void DrawSceneBetween(float t)
 {
     if (!g_motion.any) return;
+    // The panel, opaque, hides the machine below its top edge: those pixels
+    // are not drawn at all.
+    const bool panel = gameWork.assets.panel != kInvalidHandle;
+    if (panel) SetDrawScissor(0, 0, 1024, kPanelTop);
     DrawMachine(g_motion.Older(), g_motion.Newer(), t);
+    if (panel) ResetDrawScissor();
     DrawOverlay(g_motion.Newer());
 }
 

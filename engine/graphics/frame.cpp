@@ -2,6 +2,7 @@
 // render-state cache.
 #include "engine/graphics/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -724,6 +725,26 @@ int SetDrawClipArea(int left, int top, int right, int bottom)
     SetViewportCached(viewport);
     SetScissorCached(D3DRect{left, top, right, bottom});
     return 0;
+}
+
+int SetDrawScissor(int left, int top, int right, int bottom)
+{
+    const DrawArea& a = g_frame.area;
+    if (!Device()) return -1;
+    if (a.empty) return 0;
+    left = std::clamp(left, a.left, a.right);
+    right = std::clamp(right, left, a.right);
+    top = std::clamp(top, a.top, a.bottom);
+    bottom = std::clamp(bottom, top, a.bottom);
+    return SetScissorCached(D3DRect{left, top, right, bottom});
+}
+
+int ResetDrawScissor()
+{
+    const DrawArea& a = g_frame.area;
+    if (!Device()) return -1;
+    if (a.empty) return 0;
+    return SetScissorCached(D3DRect{a.left, a.top, a.right, a.bottom});
 }
 
 void SetDrawViewHooks(const DrawViewHooks& hooks)

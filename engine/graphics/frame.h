@@ -28,6 +28,10 @@ int PresentFrame();                // 0, or -1 (not running, quitting, refused o
 int SubmitDrawing();               // 0, or -1: starts the driver on the frame's draws so far (Present finishes it)
 int SelectDrawTarget(int screen);  // kDrawTargetBack, kDrawTargetFront, or a draw-target image handle
 int SetDrawClipArea(int left, int top, int right, int bottom);
+// Draws only inside a rectangle of the draw area, the view unmoved (pixels a
+// picture drawn later hides need not be drawn); ResetDrawScissor: the whole area.
+int SetDrawScissor(int left, int top, int right, int bottom);
+int ResetDrawScissor();
 // Writes what has been drawn on the back buffer so far as a PNG file: 0 or -1.
 int SaveScreenToPng(const char* path);
 // Copies what has been drawn on the back buffer so far: BGRA rows, top row

@@ -255,21 +255,31 @@ bool Medals(const std::string& folder)
     if (!face.WritePng(folder + "/coin.png")) return false;
 
     // One material for the whole medal (the rim samples the picture's gold
-    // border), so that consecutive medals reach the device as one draw.
-    MqoModel detailed;
-    const int gold = detailed.Material(Mat("medal", 1, 1, 1, 0.9, 0.6, 0.15, 0.9, 30, "coin.png"));
-    MqoObject& coin = detailed.Object("coin");
-    const int sides = 24;
-    const std::vector<UV> rimUv(4, UV{0.5, 0.02});
-    for (int i = 0; i < sides; ++i) {
-        const double a0 = 2 * M_PI * i / sides, a1 = 2 * M_PI * (i + 1) / sides, am = (a0 + a1) / 2;
-        auto ring = [](double r, double a, double y) { return P3{r * std::cos(a), y, r * std::sin(a)}; };
-        auto uv = [](double r, double a) { return UV{0.5 + r / 30 * std::cos(a), 0.5 - r / 30 * std::sin(a)}; };
-        coin.Quad(ring(15, a0, -3), ring(15, a1, -3), ring(15, a1, 2), ring(15, a0, 2), gold, {std::cos(am), 0, std::sin(am)}, rimUv);
-        coin.Quad(ring(15, a0, 2), ring(15, a1, 2), ring(13.5, a1, 3), ring(13.5, a0, 3), gold, {std::cos(am), 1.2, std::sin(am)}, rimUv);
-        coin.Face({{0, 3, 0}, ring(13.5, a0, 3), ring(13.5, a1, 3)}, gold, {0, 1, 0}, {{0.5, 0.5}, uv(13.5, a0), uv(13.5, a1)});
-        coin.Face({{0, -3, 0}, ring(15, a0, -3), ring(15, a1, -3)}, gold, {0, -1, 0}, {{0.5, 0.5}, uv(15, a0), uv(15, a1)});
-    }
+    // border), so that consecutive medals reach the device as one draw. The
+    // detailed medal has 24 sides; the same medal with 12 and 8 sides is
+    // drawn where it covers fewer pixels (its level of detail). The bottom
+    // face is an object of its own: a medal lying flat shows it to no camera
+    // above the table, and is drawn without it.
+    auto detailedMedal = [](int sides) {
+        MqoModel detailed;
+        const int gold = detailed.Material(Mat("medal", 1, 1, 1, 0.9, 0.6, 0.15, 0.9, 30, "coin.png"));
+        MqoObject& coin = detailed.Object("coin");
+        MqoObject& bottom = detailed.Object("bottom");
+        const std::vector<UV> rimUv(4, UV{0.5, 0.02});
+        for (int i = 0; i < sides; ++i) {
+            const double a0 = 2 * M_PI * i / sides, a1 = 2 * M_PI * (i + 1) / sides, am = (a0 + a1) / 2;
+            auto ring = [](double r, double a, double y) { return P3{r * std::cos(a), y, r * std::sin(a)}; };
+            auto uv = [](double r, double a) { return UV{0.5 + r / 30 * std::cos(a), 0.5 - r / 30 * std::sin(a)}; };
+            coin.Quad(ring(15, a0, -3), ring(15, a1, -3), ring(15, a1, 2), ring(15, a0, 2), gold, {std::cos(am), 0, std::sin(am)}, rimUv);
+            coin.Quad(ring(15, a0, 2), ring(15, a1, 2), ring(13.5, a1, 3), ring(13.5, a0, 3), gold, {std::cos(am), 1.2, std::sin(am)}, rimUv);
+            coin.Face({{0, 3, 0}, ring(13.5, a0, 3), ring(13.5, a1, 3)}, gold, {0, 1, 0}, {{0.5, 0.5}, uv(13.5, a0), uv(13.5, a1)});
+            bottom.Face({{0, -3, 0}, ring(15, a0, -3), ring(15, a1, -3)}, gold, {0, -1, 0}, {{0.5, 0.5}, uv(15, a0), uv(15, a1)});
+        }
+        return detailed;
+    };
+    MqoModel detailed = detailedMedal(24);
+    MqoModel detailed12 = detailedMedal(12);
+    MqoModel detailed8 = detailedMedal(8);
     MqoModel cheap;
     const int plain = cheap.Material(Mat("medal", 0.95, 0.72, 0.2, 0.85, 0.6, 0.15, 0.8, 25));
     cheap.Object("coin").Cylinder(0, 0, -3, 3, 15, 10, plain);
@@ -279,7 +289,8 @@ bool Medals(const std::string& folder)
     MqoModel tama;
     const int silver = tama.Material(Mat("ball", 0.95, 0.95, 1.0, 0.8, 0.6, 0.25, 1.0, 50));
     tama.Object("ball").Sphere({0, 0, 0}, 8, 8, 12, silver);
-    return detailed.Write(folder + "/coin.mqo") && cheap.Write(folder + "/coin3.mqo") && ball.Write(folder + "/coin2.mqo") &&
+    return detailed.Write(folder + "/coin.mqo") && detailed12.Write(folder + "/coin12.mqo") &&
+           detailed8.Write(folder + "/coin8.mqo") && cheap.Write(folder + "/coin3.mqo") && ball.Write(folder + "/coin2.mqo") &&
            tama.Write(folder + "/tama.mqo");
 }
 

@@ -4,6 +4,7 @@
 // face is always a front face seen from that side.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,5 @@ public:
 
 private:
     std::vector<MqoMaterial> materials_;
-    std::vector<MqoObject> objects_;
+    std::deque<MqoObject> objects_;   // a deque: each Object() stays where it is as more are added
 };
