@@ -139,15 +139,25 @@ void DrawMachine(const SceneFrame& older, const SceneFrame& newer, float t)
     DrawModel(m.frontPanel);
     DrawDigitWheels(m.payoutDigit, s.payoutQueue, 320);
     DrawDigitWheels(m.poolDigit, s.jackpotPool, -120);
+    // Grouped by model: each model has its own copy of the medal picture, and
+    // a change of picture ends the device's batch of medals.
+    Handle models[kMedalSlots];
+    MedalPlace places[kMedalSlots];
     for (int i = 0; i < kMedalSlots; ++i) {
-        MedalPlace place;
-        if (!MedalBetween(a, s, i, t, place)) continue;
-        if (s.medalIsBall[i] == 1) {
-            Place(m.ball, place.x, place.y, place.z);
-            DrawModel(m.ball);
-        } else {
-            const Handle model = MedalDetail(m, camera, pixelsPerUnit, place);
+        models[i] = kInvalidHandle;
+        if (!MedalBetween(a, s, i, t, places[i])) continue;
+        models[i] = s.medalIsBall[i] == 1 ? m.ball : MedalDetail(m, camera, pixelsPerUnit, places[i]);
+    }
+    for (const Handle model : {m.medal, m.medalFewerSides[0], m.medalFewerSides[1], m.ball}) {
+        for (int i = 0; i < kMedalSlots; ++i) {
+            if (models[i] != model || model == kInvalidHandle) continue;
+            models[i] = kInvalidHandle;   // a model listed twice (one medal model for all) draws each once
+            const MedalPlace& place = places[i];
             Place(model, place.x, place.y, place.z);
+            if (model == m.ball) {
+                DrawModel(model);
+                continue;
+            }
             SetModelRotation(model, Vector3{Radians(place.tilt), 0, 0});
             if (place.tilt == 0) DrawModelFrame(model, 0);   // lying flat: no bottom to be seen from above
             else DrawModel(model);
