@@ -56,18 +56,25 @@ void ApplyStartupOptions()
     }
 }
 
+// Sleeps to about a millisecond before `ms` after `since`, then reads the
+// clock for the rest.
+void WaitUntil(int32_t since, int32_t ms)
+{
+    const int32_t wait = ms - ElapsedMilliseconds(since);
+    if (wait > 1) SleepMicroseconds(static_cast<int64_t>(wait - 1) * 1000);
+    while (ElapsedMilliseconds(since) < ms) {
+    }
+}
+
 // Waits for the end of the frame's period on the fixed 50 ms schedule and
-// gives the next period's start: sleeps to about a millisecond before the
-// end, then reads the clock for the rest. The frame's draws are handed to the
-// driver first, so that the present finds them done.
+// gives the next period's start. The frame's draws are handed to the driver
+// first, so that the present finds them done.
 int32_t WaitForFrameEnd(int32_t periodStart)
 {
     SubmitDrawing();   // the driver draws the frame while this waits
     const int32_t now = GetNowMilliseconds();
     const FramePace pace = PaceFrame(periodStart, now);
-    if (pace.wait > 1) SleepMicroseconds(static_cast<int64_t>(pace.wait - 1) * 1000);
-    while (ElapsedMilliseconds(now) < pace.wait) {
-    }
+    WaitUntil(now, pace.wait);
     return pace.nextPeriodStart;
 }
 
@@ -434,10 +441,7 @@ void LoadingPass()
 void WaitForDisplayFrame(int32_t periodStart, int32_t ms)
 {
     SubmitDrawing();
-    const int32_t wait = ms - ElapsedMilliseconds(periodStart);
-    if (wait > 1) SleepMicroseconds(static_cast<int64_t>(wait - 1) * 1000);
-    while (ElapsedMilliseconds(periodStart) < ms) {
-    }
+    WaitUntil(periodStart, ms);
 }
 
 // The frame loop, until a way out: F12, the replay's or the demonstration's
