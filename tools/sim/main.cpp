@@ -1,10 +1,13 @@
 // vaduvadoz-sim - runs the game's rules headless and reports what happened.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "engine/file/folders.h"
 #include "game/game_state.h"
 #include "tools/sim/simulation.h"
+#include "tools/sim/study.h"
 
 int main(int originalCount, char** originalWords)
 {
@@ -40,6 +43,11 @@ int main(int originalCount, char** originalWords)
         }
         std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
         return (options.savePath.empty() || result.saved) ? 0 : 1;
+    }
+    if (options.studyRuns > 0) {
+        const std::vector<RunFigures> runs = RunStudy(options, isatty(fileno(stderr)) != 0);
+        std::fputs(FormatStudyReport(options, runs).c_str(), stdout);
+        return 0;
     }
     const SimulationResult result = RunSimulation(options);
     if (!result.journalError.empty()) {

@@ -259,6 +259,20 @@ struct ValueOption {
     bool (*apply)(const std::string& flag, const std::string& value, SimulationOptions& o, std::string& error);
 };
 constexpr ValueOption kValueOptions[] = {
+    {"--study",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         int64_t runs = 0;
+         if (ParseInt64(v, runs) && runs >= 1 && runs <= 1000000) return o.studyRuns = static_cast<int>(runs), true;
+         e = f + " takes a number of runs from 1 to 1000000";
+         return false;
+     }},
+    {"--jobs",
+     [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
+         int64_t jobs = 0;
+         if (ParseInt64(v, jobs) && jobs >= 1 && jobs <= 256) return o.jobs = static_cast<int>(jobs), true;
+         e = f + " takes a number of workers from 1 to 256";
+         return false;
+     }},
     {"--load", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.loadPath = v; return true; }},
     {"--save",
      [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) {
@@ -410,6 +424,7 @@ SimulationResult RunSimulation(const SimulationOptions& options)
         else StepDrawnStates();
         EndPlayingFrame();
         result.framesRun = frame + 1;
+        if (options.afterFrame) options.afterFrame(frame);
         if (ReachedState(options.until)) {
             result.reachedUntil = true;
             break;

@@ -41,6 +41,11 @@ struct SimulationOptions {
     // place of StepDrawnStates each playing frame.
     std::function<void()> beforePlay;
     std::function<void()> drawFrame;
+    // Called after each playing frame with the frame's number (the study's samples).
+    std::function<void(int64_t frame)> afterFrame;
+    // --study RUNS: RUNS runs from seed, seed + 1, ... on `jobs` workers (0: one per core).
+    int studyRuns = 0;
+    int jobs = 0;
 };
 
 struct SimulationResult {
