@@ -47,7 +47,21 @@ int main(int originalCount, char** originalWords)
     if (options.studyRuns > 0) {
         const std::vector<RunFigures> runs = RunStudy(options, isatty(fileno(stderr)) != 0);
         std::fputs(FormatStudyReport(options, runs).c_str(), stdout);
-        return 0;
+        bool written = true;
+        auto write = [&](const std::string& path, const std::string& text) {
+            if (path.empty()) return;
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            const bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            if (file && std::fclose(file) != 0) written = false;
+            if (!ok) {
+                std::fprintf(stderr, "vaduvadoz-sim: cannot write %s\n", path.c_str());
+                written = false;
+            }
+        };
+        write(options.csvPath, FormatStudyCsv(runs));
+        write(options.seriesPath, FormatStudySeries(runs));
+        write(options.chartPath, FormatStudyChart(options, runs));
+        return written ? 0 : 1;
     }
     const SimulationResult result = RunSimulation(options);
     if (!result.journalError.empty()) {

@@ -53,6 +53,13 @@ const char* const kSimulationUsage =
     "                      press challenge, the bonus ball rising in the lift, a roulette ball\n"
     "                      rolling in jackpot mode, the fever game's timed play, or its multiplier\n"
     "                      roulette\n"
+    "  --study RUNS        play RUNS independent runs (seeds from --seed on, the same script and\n"
+    "                      start) and report each figure's mean, deviation, median and 5-95 %\n"
+    "  --jobs N            the study's workers (default: one per core)\n"
+    "  --csv FILE          the study: one row per run\n"
+    "  --series FILE       the study: credit and payout rate each simulated minute, a column per run\n"
+    "  --chart FILE.svg    the study: the credit curves with their median and 5-95 % band, and a\n"
+    "                      histogram of the payout rates\n"
     "keys: A-Z, 0-9, Space, Left, Right, Up, Down, Escape, Return, F1-F12\n"
     "exit status: 0 when done; 1 when a save, journal or picture cannot be read or written;\n"
     "2 for a wrong command line\n";
@@ -266,6 +273,9 @@ constexpr ValueOption kValueOptions[] = {
          e = f + " takes a number of runs from 1 to 1000000";
          return false;
      }},
+    {"--csv", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.csvPath = v; return true; }},
+    {"--series", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.seriesPath = v; return true; }},
+    {"--chart", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.chartPath = v; return true; }},
     {"--jobs",
      [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
          int64_t jobs = 0;

@@ -46,6 +46,9 @@ struct SimulationOptions {
     // --study RUNS: RUNS runs from seed, seed + 1, ... on `jobs` workers (0: one per core).
     int studyRuns = 0;
     int jobs = 0;
+    std::string csvPath;            // --csv: one row per run
+    std::string seriesPath;         // --series: credit and payout rate each simulated minute, a column per run
+    std::string chartPath;          // --chart: an SVG of the credit curves and the payout rates
 };
 
 struct SimulationResult {

@@ -28,6 +28,31 @@ void PlayShare(const SimulationOptions& options, int first, int step, Emit emit)
     for (int run = first; run < options.studyRuns; run += step) emit(run, PlayStudyRun(options, options.seed + static_cast<uint32_t>(run)));
 }
 
+#ifndef _WIN32
+// Whole blocks through a pipe: a run's figures are larger than the pipe's atomic size.
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, at, size);
+        if (n <= 0) return false;
+        at += n, size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size)
+{
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, at, size);
+        if (n <= 0) return false;
+        at += n, size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+#endif
+
 void Progress(bool shown, int done, int total, double simulatedHours)
 {
     if (!shown) return;
@@ -45,12 +70,18 @@ RunFigures PlayStudyRun(const SimulationOptions& options, uint32_t seed)
     one.recordPath.clear();
     one.studyRuns = 0;
     int64_t broke = -1;
+    RunFigures f{};
     one.afterFrame = [&](int64_t frame) {
         if (broke < 0 && options.creditTopUp <= 0 && gameState.credit < kStake) broke = frame + 1;
+        if ((frame + 1) % 1200 == 0 && f.minutes < RunFigures::kMinutes) {
+            const GameStats& st = gameWork.stats;
+            f.creditByMinute[f.minutes] = gameState.credit;
+            f.payoutByMinute[f.minutes] = st.playerDrops > 0 ? static_cast<float>(static_cast<double>(st.medalsWon) / st.playerDrops) : 0.0f;
+            f.minutes += 1;
+        }
     };
     const SimulationResult result = RunSimulation(one);
     const GameStats& st = gameWork.stats;
-    RunFigures f{};
     f.seed = seed;
     f.frames = result.framesRun;
     f.medalsIn = st.playerDrops;
@@ -93,7 +124,7 @@ std::vector<RunFigures> RunStudy(const SimulationOptions& options, bool progress
                 close(ends[0]);
                 PlayShare(options, job, jobs, [&](int run, const RunFigures& f) {
                     const int32_t number = run;
-                    if (write(ends[1], &number, sizeof number) != sizeof number || write(ends[1], &f, sizeof f) != sizeof f) _exit(1);
+                    if (!WriteAll(ends[1], &number, sizeof number) || !WriteAll(ends[1], &f, sizeof f)) _exit(1);
                 });
                 _exit(0);
             }
@@ -105,7 +136,7 @@ std::vector<RunFigures> RunStudy(const SimulationOptions& options, bool progress
             pipes.push_back(ends[0]);
             workers.push_back(pid);
         }
-        // Each record is small enough that a write of it is never split.
+        // A worker that has begun a record finishes it: once a pipe is readable its record is read whole.
         std::vector<pollfd> open;
         for (const int fd : pipes) open.push_back(pollfd{fd, POLLIN, 0});
         while (!open.empty()) {
@@ -113,8 +144,8 @@ std::vector<RunFigures> RunStudy(const SimulationOptions& options, bool progress
             for (size_t i = 0; i < open.size();) {
                 if (open[i].revents == 0) { ++i; continue; }
                 int32_t number = -1;
-                RunFigures f{};
-                if (read(open[i].fd, &number, sizeof number) == sizeof number && read(open[i].fd, &f, sizeof f) == sizeof f &&
+                static RunFigures f;
+                if (ReadAll(open[i].fd, &number, sizeof number) && ReadAll(open[i].fd, &f, sizeof f) &&
                     number >= 0 && number < options.studyRuns) {
                     keep(number, f);
                     ++i;
@@ -197,5 +228,111 @@ std::string FormatStudyReport(const SimulationOptions& options, const std::vecto
     const double half = runs.size() > 1 ? 1.96 * rate.deviation / std::sqrt(static_cast<double>(runs.size())) : 0;
     std::snprintf(line, sizeof line, "payout rate 95 %% confidence interval: %.4f .. %.4f\n", rate.mean - half, rate.mean + half);
     out += line;
+    return out;
+}
+
+std::string FormatStudySeries(const std::vector<RunFigures>& runs)
+{
+    int minutes = 0;
+    for (const RunFigures& f : runs) minutes = std::max(minutes, f.minutes);
+    std::string out = "minute";
+    for (const RunFigures& f : runs) out += ",credit_" + std::to_string(f.seed);
+    for (const RunFigures& f : runs) out += ",payout_rate_" + std::to_string(f.seed);
+    out += "\n";
+    char cell[64];
+    for (int m = 0; m < minutes; ++m) {
+        out += std::to_string(m + 1);
+        for (const RunFigures& f : runs) out += m < f.minutes ? "," + std::to_string(f.creditByMinute[m]) : ",";
+        for (const RunFigures& f : runs) {
+            std::snprintf(cell, sizeof cell, ",%.6f", m < f.minutes ? f.payoutByMinute[m] : 0.0f);
+            out += m < f.minutes ? cell : ",";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string FormatStudyChart(const SimulationOptions& options, const std::vector<RunFigures>& runs)
+{
+    // Two panels: the credit of every run against simulated time with the
+    // median and the 5-95 % band, and a histogram of the payout rates.
+    constexpr double kWidth = 900, kPlotLeft = 80, kPlotRight = 860, kTop = 60, kCurveBottom = 360, kHistTop = 430, kHistBottom = 620;
+    int minutes = 0;
+    double highest = 1;
+    for (const RunFigures& f : runs) {
+        minutes = std::max(minutes, f.minutes);
+        for (int m = 0; m < f.minutes; ++m) highest = std::max(highest, static_cast<double>(f.creditByMinute[m]));
+    }
+    auto x = [&](double minute) { return kPlotLeft + (kPlotRight - kPlotLeft) * (minutes > 0 ? minute / minutes : 0); };
+    auto y = [&](double credit) { return kCurveBottom - (kCurveBottom - kTop) * credit / highest; };
+    std::string out;
+    char buf[512];
+    auto add = [&](const char* format, auto... args) {
+        std::snprintf(buf, sizeof buf, format, args...);
+        out += buf;
+    };
+    add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"680\" "
+        "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n", kWidth);
+    std::string script;
+    for (const ScriptedKey& k : options.keys) script += (script.empty() ? "" : " ") + std::to_string(k.virtualKey);
+    add("<text x=\"%.0f\" y=\"24\" font-size=\"16\" text-anchor=\"middle\">Credit of %zu runs over %.1f simulated hours "
+        "(keys %s%s)</text>\n", kWidth / 2, runs.size(), minutes / 60.0, script.empty() ? "none" : script.c_str(),
+        options.aim == AimMode::Sweep ? ", aim sweep" : "");
+    // Axes and labels.
+    add("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"black\"/>\n", kPlotLeft, kCurveBottom, kPlotRight, kCurveBottom);
+    add("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"black\"/>\n", kPlotLeft, kTop, kPlotLeft, kCurveBottom);
+    const int step = minutes > 600 ? 120 : minutes > 120 ? 60 : 10;
+    for (int m = 0; m <= minutes; m += step) {
+        add("<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", x(m), kCurveBottom + 16,
+            (minutes > 120 ? std::to_string(m / 60) + " h" : std::to_string(m) + " min").c_str());
+    }
+    add("<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">simulated time</text>\n", (kPlotLeft + kPlotRight) / 2, kCurveBottom + 34);
+    for (int i = 0; i <= 4; ++i) {
+        add("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f</text>\n", kPlotLeft - 6, y(highest * i / 4) + 4, highest * i / 4);
+    }
+    add("<text x=\"20\" y=\"%.0f\" transform=\"rotate(-90 20 %.0f)\" text-anchor=\"middle\">credit (medals)</text>\n",
+        (kTop + kCurveBottom) / 2, (kTop + kCurveBottom) / 2);
+    // The band, then every run, then the median.
+    std::vector<Summary> atMinute;
+    for (int m = 0; m < minutes; ++m) {
+        std::vector<double> credits;
+        for (const RunFigures& f : runs) if (m < f.minutes) credits.push_back(f.creditByMinute[m]);
+        atMinute.push_back(Summarise(credits));
+    }
+    if (!atMinute.empty()) {
+        out += "<polygon class=\"band\" fill=\"#9ecae1\" fill-opacity=\"0.5\" points=\"";
+        for (int m = 0; m < minutes; ++m) add("%.1f,%.1f ", x(m + 1), y(atMinute[m].high95));
+        for (int m = minutes - 1; m >= 0; --m) add("%.1f,%.1f ", x(m + 1), y(atMinute[m].low5));
+        out += "\"/>\n";
+    }
+    for (const RunFigures& f : runs) {
+        add("<polyline class=\"run\" data-seed=\"%u\" fill=\"none\" stroke=\"#888\" stroke-opacity=\"0.4\" points=\"", f.seed);
+        for (int m = 0; m < f.minutes; ++m) add("%.1f,%.1f ", x(m + 1), y(f.creditByMinute[m]));
+        out += "\"/>\n";
+    }
+    out += "<polyline class=\"median\" fill=\"none\" stroke=\"#08519c\" stroke-width=\"2\" points=\"";
+    for (int m = 0; m < minutes; ++m) add("%.1f,%.1f ", x(m + 1), y(atMinute[m].median));
+    out += "\"/>\n";
+    // The payout rates' histogram: 20 bins from 0 to the largest rate.
+    double top = 0.01;
+    for (const RunFigures& f : runs) top = std::max(top, f.PayoutRate());
+    int bins[20] = {};
+    for (const RunFigures& f : runs) bins[std::min(19, static_cast<int>(f.PayoutRate() / top * 20))] += 1;
+    const int most = std::max(1, *std::max_element(bins, bins + 20));
+    const double binWidth = (kPlotRight - kPlotLeft) / 20;
+    for (int b = 0; b < 20; ++b) {
+        const double h = (kHistBottom - kHistTop) * bins[b] / most;
+        add("<rect class=\"bin\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#3182bd\"/>\n",
+            kPlotLeft + b * binWidth + 1, kHistBottom - h, binWidth - 2, h);
+    }
+    add("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"black\"/>\n", kPlotLeft, kHistBottom, kPlotRight, kHistBottom);
+    for (int i = 0; i <= 4; ++i) {
+        add("<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%.2f</text>\n", kPlotLeft + (kPlotRight - kPlotLeft) * i / 4, kHistBottom + 16, top * i / 4);
+    }
+    add("<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">payout rate (medals out / medals in)</text>\n",
+        (kPlotLeft + kPlotRight) / 2, kHistBottom + 34);
+    add("<text x=\"20\" y=\"%.0f\" transform=\"rotate(-90 20 %.0f)\" text-anchor=\"middle\">runs</text>\n",
+        (kHistTop + kHistBottom) / 2, (kHistTop + kHistBottom) / 2);
+    out += "</svg>\n";
     return out;
 }

@@ -24,6 +24,11 @@ struct RunFigures {
     int64_t spinsByPresentation[5];
     int64_t creditEnd;
     int64_t framesUntilBroke;  // the first frame the credit fell below the stake; -1 never (or --credit)
+    // Each simulated minute (1200 frames): the credit, and the payout rate so far.
+    static constexpr int kMinutes = 24 * 60;
+    int32_t minutes;           // samples taken
+    int32_t creditByMinute[kMinutes];
+    float payoutByMinute[kMinutes];
     double PayoutRate() const { return medalsIn > 0 ? static_cast<double>(medalsOut) / medalsIn : 0; }
 };
 
@@ -38,3 +43,5 @@ struct Summary {
 Summary Summarise(std::vector<double> values);
 std::string FormatStudyReport(const SimulationOptions& options, const std::vector<RunFigures>& runs);
 std::string FormatStudyCsv(const std::vector<RunFigures>& runs);
+std::string FormatStudySeries(const std::vector<RunFigures>& runs);
+std::string FormatStudyChart(const SimulationOptions& options, const std::vector<RunFigures>& runs);
