@@ -71,7 +71,13 @@ RunFigures PlayStudyRun(const SimulationOptions& options, uint32_t seed)
     one.studyRuns = 0;
     int64_t broke = -1;
     RunFigures f{};
+    int64_t jackpotsBefore = 0;
+    int32_t poolBefore = 0;
     one.afterFrame = [&](int64_t frame) {
+        const GameStats& won = gameWork.stats;
+        if (won.jackpotPoolsWon > jackpotsBefore && f.poolsWon < RunFigures::kPoolsKept) f.poolAtJackpot[f.poolsWon++] = poolBefore;
+        jackpotsBefore = won.jackpotPoolsWon;
+        poolBefore = gameState.jackpotPool;
         if (broke < 0 && options.creditTopUp <= 0 && gameState.credit < kStake) broke = frame + 1;
         if ((frame + 1) % 1200 == 0 && f.minutes < RunFigures::kMinutes) {
             const GameStats& st = gameWork.stats;
@@ -189,13 +195,22 @@ Summary Summarise(std::vector<double> values)
 
 std::string FormatStudyCsv(const std::vector<RunFigures>& runs)
 {
-    std::string out = "seed,frames,medals_in,medals_out,payout_rate,wins,jackpots,jackpot_modes,fever_games,ball_lifts,credit_end,frames_until_broke\n";
+    std::string out = "seed,frames,medals_in,medals_out,payout_rate,wins,jackpots,jackpot_modes,fever_games,ball_lifts,credit_end,frames_until_broke";
+    for (int k = 0; k < 16; ++k) out += ",spins_class_" + std::to_string(k - 1);
+    for (int k = 0; k < 5; ++k) out += ",spins_presentation_" + std::to_string(k);
+    out += ",pools_at_jackpots\n";
     char line[512];
     for (const RunFigures& f : runs) {
         std::snprintf(line, sizeof line, "%u,%" PRId64 ",%" PRId64 ",%" PRId64 ",%.6f,%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 "\n",
                       f.seed, f.frames, f.medalsIn, f.medalsOut, f.PayoutRate(), f.wins, f.jackpots, f.jackpotModes,
                       f.feverGames, f.ballLifts, f.creditEnd, f.framesUntilBroke);
+        line[std::strlen(line) - 1] = '\0';   // the row goes on
         out += line;
+        for (const int64_t n : f.spinsByClass) out += "," + std::to_string(n);
+        for (const int64_t n : f.spinsByPresentation) out += "," + std::to_string(n);
+        out += ",";
+        for (int j = 0; j < f.poolsWon; ++j) out += (j ? " " : "") + std::to_string(f.poolAtJackpot[j]);
+        out += "\n";
     }
     return out;
 }
@@ -225,6 +240,51 @@ std::string FormatStudyReport(const SimulationOptions& options, const std::vecto
     row("fever games", [](const RunFigures& f) { return static_cast<double>(f.feverGames); });
     row("ball lifts", [](const RunFigures& f) { return static_cast<double>(f.ballLifts); });
     row("credit at the end", [](const RunFigures& f) { return static_cast<double>(f.creditEnd); });
+    std::vector<double> pools;
+    for (const RunFigures& f : runs) {
+        for (int j = 0; j < f.poolsWon; ++j) pools.push_back(f.poolAtJackpot[j]);
+    }
+    if (!pools.empty()) {
+        const Summary p = Summarise(pools);
+        std::snprintf(line, sizeof line, "%-18s %12.4f %12.4f %12.4f %12.4f %12.4f   (%zu jackpots)\n", "pool at a jackpot", p.mean,
+                      p.deviation, p.median, p.low5, p.high95, pools.size());
+        out += line;
+    }
+    std::vector<double> broke;
+    for (const RunFigures& f : runs) {
+        if (f.framesUntilBroke >= 0) broke.push_back(f.framesUntilBroke / 1200.0);
+    }
+    if (!broke.empty()) {
+        const Summary b = Summarise(broke);
+        std::snprintf(line, sizeof line, "%-18s %12.4f %12.4f %12.4f %12.4f %12.4f   (%zu of %zu runs ran out)\n", "minutes to broke",
+                      b.mean, b.deviation, b.median, b.low5, b.high95, broke.size(), runs.size());
+        out += line;
+    }
+    // Spins by result class and by presentation, summed over the runs.
+    static const char* const kClassNames[16] = {"lose", "jackpot feed", "pay 10", "pay 20+JP", "pay 30", "pay 40+JP",
+                                                "pay 50", "pay 60+JP", "seven 777", "pay 80+JP", "pay 90", "ball lift",
+                                                "board step", "big odds up", "odds shuffle", "fever"};
+    static const char* const kPresentationNames[5] = {"plain", "reach", "revival", "line shift", "press challenge"};
+    int64_t spins = 0;
+    for (const RunFigures& f : runs) {
+        for (const int64_t n : f.spinsByClass) spins += n;
+    }
+    std::snprintf(line, sizeof line, "spins %" PRId64 " in all, per run by class (mean):", spins);
+    out += line;
+    for (int k = 0; k < 16; ++k) {
+        double sum = 0;
+        for (const RunFigures& f : runs) sum += static_cast<double>(f.spinsByClass[k]);
+        std::snprintf(line, sizeof line, "%s %s %.2f", k % 4 == 0 ? "\n   " : ",", kClassNames[k], sum / std::max<size_t>(1, runs.size()));
+        out += line;
+    }
+    out += "\n   by presentation (mean):";
+    for (int k = 0; k < 5; ++k) {
+        double sum = 0;
+        for (const RunFigures& f : runs) sum += static_cast<double>(f.spinsByPresentation[k]);
+        std::snprintf(line, sizeof line, "%s %s %.2f", k ? "," : "", kPresentationNames[k], sum / std::max<size_t>(1, runs.size()));
+        out += line;
+    }
+    out += "\n";
     const double half = runs.size() > 1 ? 1.96 * rate.deviation / std::sqrt(static_cast<double>(runs.size())) : 0;
     std::snprintf(line, sizeof line, "payout rate 95 %% confidence interval: %.4f .. %.4f\n", rate.mean - half, rate.mean + half);
     out += line;
