@@ -48,12 +48,19 @@ bool IsLiveLevel(int slot)
     return S.medalState[slot] != kMedalEmpty && S.medalLevel[slot] >= 1 && S.medalLevel[slot] <= kLevels;
 }
 
-// c pushes i if i is within reach; true when it did.
-bool PushPair(int c, int i)
+// Within 30 units (false for a position that is not a number).
+inline bool InReach(int c, int i)
 {
     const float u = S.medalX[i] - S.medalX[c];
     const float w = S.medalZ[i] - S.medalZ[c];
-    if (!(u * u + w * w <= 900.0f)) return false;   // out of reach (or a position that is not a number)
+    return u * u + w * w <= 900.0f;
+}
+
+// c pushes i, which is within its reach.
+void PushInReach(int c, int i)
+{
+    const float u = S.medalX[i] - S.medalX[c];
+    const float w = S.medalZ[i] - S.medalZ[c];
     const double theta = std::atan2(static_cast<double>(w), static_cast<double>(u));
     const float p = 3.0f * std::cos(static_cast<float>(theta));
     if (p > 0) {
@@ -66,6 +73,13 @@ bool PushPair(int c, int i)
         if (S.medalX[i] >= 340) S.medalX[i] += 0.8;
         if (S.medalX[i] <= 300) S.medalX[i] -= 0.8;
     }
+}
+
+// c pushes i if i is within reach; true when it did.
+bool PushPair(int c, int i)
+{
+    if (!InReach(c, i)) return false;
+    PushInReach(c, i);
     return true;
 }
 
@@ -401,9 +415,40 @@ constexpr MedalStep kMedalSteps[] = {
     {kMedalFallingOff, StepFallingOff},
 };
 
+constexpr int kStepCount = sizeof kMedalSteps / sizeof kMedalSteps[0];
+
+// Where a state's step stands in kMedalSteps, or kStepCount for a state with
+// no step. The steps before it cannot match, so the walk starts there.
+constexpr int FirstStep(int state)
+{
+    switch (state) {
+    case kMedalOnRail: return 0;
+    case kMedalPayoutFromLeft: return 1;
+    case kMedalPayoutFromRight: return 2;
+    case kMedalDropping: return 3;
+    case kMedalOnStage: return 4;
+    case kMedalOnSlope: return 5;
+    case kMedalSettling: return 6;
+    case kMedalBehindPusher: return 7;
+    case kMedalFrontArea: return 8;
+    case kMedalFallingOff: return 9;
+    default: return kStepCount;
+    }
+}
+
+constexpr bool EveryStepFirstAtItsPlace()
+{
+    for (int k = 0; k < kStepCount; ++k) {
+        if (FirstStep(kMedalSteps[k].state) != k) return false;
+    }
+    return FirstStep(kMedalEmpty) == kStepCount && FirstStep(kMedalBallRising) == kStepCount;
+}
+static_assert(EveryStepFirstAtItsPlace(), "FirstStep must follow kMedalSteps");
+
 void StepMedalMotion(int p)
 {
-    for (const MedalStep& m : kMedalSteps) {
+    for (int k = FirstStep(S.medalState[p]); k < kStepCount; ++k) {
+        const MedalStep& m = kMedalSteps[k];
         if (S.medalState[p] == m.state && !m.step(p)) return;
     }
 }
@@ -423,6 +468,27 @@ void StepTablePreamble()
 // is in no cell, as it is within no medal's reach.
 class ContactGrid {
 public:
+    // Brings every slot to the cell its state and position call for: built
+    // whole the first time, afterwards only the slots that moved are re-filed
+    // (the lists are the grid's own, so they stay whole between frames
+    // whatever the record did meanwhile).
+    void Update()
+    {
+        if (!built_) {
+            Build();
+            built_ = true;
+            return;
+        }
+        for (int i = 0; i < kMedalSlots; ++i) Refile(i);
+    }
+
+    // True when the slot is in no list and its record says it is empty:
+    // pushing from it, its motion and its re-filing would all do nothing.
+    bool Idle(int slot) const
+    {
+        return level_[slot] == 0 && cell_[slot] == kNone && S.medalState[slot] == kMedalEmpty;
+    }
+
     void Build()
     {
         std::fill(&head_[0][0], &head_[0][0] + sizeof head_ / sizeof head_[0][0], kNone);
@@ -445,7 +511,19 @@ public:
         if (cell != kNone) Link(slot);
     }
 
-    // c pushes every live medal of its level within reach.
+    // A pushed medal keeps its state and level; only its cell may change.
+    void Moved(int slot)
+    {
+        const int cell = CellOf(S.medalX[slot], S.medalZ[slot]);
+        if (cell == cell_[slot]) return;
+        if (cell_[slot] != kNone) Unlink(slot);
+        cell_[slot] = static_cast<int16_t>(cell);
+        if (cell != kNone) Link(slot);
+    }
+
+    // c pushes every live medal of its level within reach. A push moves only
+    // the pushed medal, and no medal twice, so the ones in reach are the same
+    // whether they are told apart before the pushes or at each.
     void PushFrom(int c)
     {
         if (cell_[c] == kNone) return;
@@ -456,12 +534,13 @@ public:
         for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, kCellsZ - 1); ++z) {
             for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, kCellsX - 1); ++x) {
                 for (int i = head_[level][z * kCellsX + x]; i != kNone; i = next_[i]) {
-                    if (i != c) candidates_[count++] = static_cast<int16_t>(i);
+                    if (i != c && InReach(c, i)) candidates_[count++] = static_cast<int16_t>(i);
                 }
             }
         }
         for (int k = 0; k < count; ++k) {
-            if (PushPair(c, candidates_[k])) Refile(candidates_[k]);
+            PushInReach(c, candidates_[k]);
+            Moved(candidates_[k]);
         }
     }
 
@@ -509,6 +588,7 @@ private:
     int16_t cell_[kMedalSlots];
     int8_t level_[kMedalSlots];
     int16_t candidates_[kMedalSlots];
+    bool built_ = false;
 };
 
 ContactGrid g_grid;
@@ -540,9 +620,10 @@ void StepTablePlain()
 void StepTable()
 {
     StepTablePreamble();
-    g_grid.Build();
+    g_grid.Update();
     for (int p = 0; p < kMedalSlots; ++p) {
         gameWork.currentSlot = p;
+        if (g_grid.Idle(p)) continue;
         g_grid.PushFrom(p);
         StepMedalMotion(p);
         g_grid.Refile(p);
