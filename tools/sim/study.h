@@ -23,11 +23,11 @@ struct RunFigures {
     int64_t spinsByClass[16];
     int64_t spinsByPresentation[5];
     int64_t creditEnd;
-    int64_t framesUntilBroke;
+    int64_t framesUntilBroke;  // the first frame the credit fell below the stake; -1 never (or --credit)
     // The pool when each jackpot was won (the first 32).
     static constexpr int kPoolsKept = 32;
     int32_t poolsWon;
-    int32_t poolAtJackpot[kPoolsKept];  // the first frame the credit fell below the stake; -1 never (or --credit)
+    int32_t poolAtJackpot[kPoolsKept];
     // Each simulated minute (1200 frames): the credit, and the payout rate so far.
     static constexpr int kMinutes = 24 * 60;
     int32_t minutes;           // samples taken
