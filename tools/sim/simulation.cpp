@@ -356,12 +356,19 @@ constexpr ValueOption kValueOptions[] = {
 
 }  // namespace
 
+// The options that make up a run's script and start, kept in its words.
+constexpr const char* kScriptOptions[] = {"--load", "--frames", "--clock-start", "--credit", "--hold", "--tap", "--aim"};
+
 bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptions& options, std::string& error)
 {
+    auto keepWords = [&](const std::string& words) {
+        options.scriptText += (options.scriptText.empty() ? "" : " ") + words;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--space-when-asked") {
             options.spaceWhenAsked = true;
+            keepWords(flag);
             continue;
         }
         const ValueOption* option = nullptr;
@@ -377,6 +384,9 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
             return false;
         }
         if (!option->apply(flag, argv[++i], options, error)) return false;
+        for (const char* name : kScriptOptions) {
+            if (flag == name) keepWords(flag + " " + argv[i]);
+        }
     }
     if (!options.replayPath.empty()) {
         const bool scripted = !options.loadPath.empty() || !options.keys.empty() || options.aim != AimMode::None ||

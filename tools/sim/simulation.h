@@ -49,6 +49,7 @@ struct SimulationOptions {
     std::string csvPath;            // --csv: one row per run
     std::string seriesPath;         // --series: credit and payout rate each simulated minute, a column per run
     std::string chartPath;          // --chart: an SVG of the credit curves and the payout rates
+    std::string scriptText;         // the script and start as given ("--hold A --aim sweep"), for the study's titles
 };
 
 struct SimulationResult {

@@ -3,6 +3,7 @@
 #include "tools/sim/study.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -53,10 +54,22 @@ bool ReadAll(int fd, void* data, size_t size)
 }
 #endif
 
-void Progress(bool shown, int done, int total, double simulatedHours)
+// The progress line on a terminal: runs done, simulated hours, and the time
+// left at the pace so far.
+void Progress(bool shown, int done, int total, double simulatedHours, std::chrono::steady_clock::time_point start)
 {
     if (!shown) return;
-    std::fprintf(stderr, "\rstudy: %d / %d runs, %.1f simulated hours", done, total, simulatedHours);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string left = "time left unknown yet";
+    if (done == total) {
+        left = "done in " + std::to_string(static_cast<long>(std::lround(elapsed))) + " s";
+    } else if (done > 0) {
+        const long seconds = std::lround(elapsed / done * (total - done));
+        left = "about " + (seconds >= 60 ? std::to_string(seconds / 60) + " min " : std::string()) +
+               std::to_string(seconds % 60) + " s left";
+    }
+    std::fprintf(stderr, "\rstudy: %d / %d runs done, %.1f simulated hours, %s\033[K", done, total, simulatedHours,
+                 left.c_str());
     if (done == total) std::fputc('\n', stderr);
 }
 
@@ -111,11 +124,13 @@ std::vector<RunFigures> RunStudy(const SimulationOptions& options, bool progress
     jobs = std::min(jobs, options.studyRuns);
     int done = 0;
     double hours = 0;
+    const auto start = std::chrono::steady_clock::now();
+    Progress(progress, done, options.studyRuns, hours, start);
     auto keep = [&](int run, const RunFigures& f) {
         runs[static_cast<size_t>(run)] = f;
         done += 1;
         hours += f.frames / 72000.0;
-        Progress(progress, done, options.studyRuns, hours);
+        Progress(progress, done, options.studyRuns, hours, start);
     };
 #ifndef _WIN32
     if (jobs > 1) {
@@ -222,6 +237,7 @@ std::string FormatStudyReport(const SimulationOptions& options, const std::vecto
     std::snprintf(line, sizeof line, "study: %zu runs of %" PRId64 " frames (%.1f minutes), seeds %u..%u\n", runs.size(),
                   options.frames, options.frames * 0.05 / 60, options.seed, options.seed + static_cast<uint32_t>(runs.size()) - 1);
     out += line;
+    out += "script: " + (options.scriptText.empty() ? std::string("none (no keys)") : options.scriptText) + "\n";
     std::snprintf(line, sizeof line, "%-18s %12s %12s %12s %12s %12s\n", "", "mean", "std dev", "median", "5 %", "95 %");
     out += line;
     auto row = [&](const char* name, double (*of)(const RunFigures&)) {
@@ -312,87 +328,201 @@ std::string FormatStudySeries(const std::vector<RunFigures>& runs)
     return out;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[i], or 0.
+size_t Utf8Length(const std::string& text, size_t i)
+{
+    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned lead = byte(i);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    if (length == 0 || lead > 0xF4) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    const unsigned second = byte(i + 1);   // no overlong forms, surrogates or code points past U+10FFFF
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+// Text as XML character data. A --load path may hold any byte: the markup's
+// own characters are escaped, and control characters and bytes that are not
+// UTF-8 (which no XML reader takes) become '?'.
+std::string XmlText(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t length = Utf8Length(text, i);
+            out += length ? text.substr(i, length) : "?";
+            i += length ? length : 1;
+            continue;
+        }
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+        }
+        ++i;
+    }
+    return out;
+}
+
+// A tick step of 1, 2 or 5 times a power of ten giving at most `ticks` steps over range.
+double NiceStep(double range, int ticks)
+{
+    if (!(range > 0)) return 1;
+    const double rough = range / ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= rough) return m * power;
+    }
+    return 10 * power;
+}
+
+}  // namespace
+
 std::string FormatStudyChart(const SimulationOptions& options, const std::vector<RunFigures>& runs)
 {
-    // Two panels: the credit of every run against simulated time with the
-    // median and the 5-95 % band, and a histogram of the payout rates.
-    constexpr double kWidth = 900, kPlotLeft = 80, kPlotRight = 860, kTop = 60, kCurveBottom = 360, kHistTop = 430, kHistBottom = 620;
+    // Two panels: every run's curve against simulated time with the median
+    // and the 5-95 % band, and a histogram of the runs' payout rates. The
+    // curve is the credit; where --credit tops it up the credit says nothing,
+    // and the curve is the payout rate so far instead.
+    constexpr double kWidth = 900, kHeight = 700, kLeft = 80, kRight = 860, kTop = 70, kCurveBottom = 370,
+                     kHistTop = 440, kHistBottom = 640;
+    const bool rates = options.creditTopUp > 0;
+    auto value = [&](const RunFigures& f, int m) {
+        return rates ? static_cast<double>(f.payoutByMinute[m]) : static_cast<double>(f.creditByMinute[m]);
+    };
     int minutes = 0;
-    double highest = 1;
+    double highest = 0;
     for (const RunFigures& f : runs) {
         minutes = std::max(minutes, f.minutes);
-        for (int m = 0; m < f.minutes; ++m) highest = std::max(highest, static_cast<double>(f.creditByMinute[m]));
+        for (int m = 0; m < f.minutes; ++m) highest = std::max(highest, value(f, m));
     }
-    auto x = [&](double minute) { return kPlotLeft + (kPlotRight - kPlotLeft) * (minutes > 0 ? minute / minutes : 0); };
-    auto y = [&](double credit) { return kCurveBottom - (kCurveBottom - kTop) * credit / highest; };
+    const double valueStep = NiceStep(highest, 5);
+    const double valueTop = std::max(valueStep, std::ceil(highest / valueStep) * valueStep);
+    auto x = [&](double minute) { return kLeft + (kRight - kLeft) * (minutes > 0 ? minute / minutes : 0); };
+    auto y = [&](double v) { return kCurveBottom - (kCurveBottom - kTop) * v / valueTop; };
+
     std::string out;
     char buf[512];
     auto add = [&](const char* format, auto... args) {
         std::snprintf(buf, sizeof buf, format, args...);
         out += buf;
     };
-    add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"680\" "
-        "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n", kWidth);
-    std::string script;
-    for (const ScriptedKey& k : options.keys) script += (script.empty() ? "" : " ") + std::to_string(k.virtualKey);
-    add("<text x=\"%.0f\" y=\"24\" font-size=\"16\" text-anchor=\"middle\">Credit of %zu runs over %.1f simulated hours "
-        "(keys %s%s)</text>\n", kWidth / 2, runs.size(), minutes / 60.0, script.empty() ? "none" : script.c_str(),
-        options.aim == AimMode::Sweep ? ", aim sweep" : "");
-    // Axes and labels.
-    add("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"black\"/>\n", kPlotLeft, kCurveBottom, kPlotRight, kCurveBottom);
-    add("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"black\"/>\n", kPlotLeft, kTop, kPlotLeft, kCurveBottom);
-    const int step = minutes > 600 ? 120 : minutes > 120 ? 60 : 10;
-    for (int m = 0; m <= minutes; m += step) {
-        add("<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", x(m), kCurveBottom + 16,
-            (minutes > 120 ? std::to_string(m / 60) + " h" : std::to_string(m) + " min").c_str());
+    auto label = [&](double lx, double ly, const char* anchor, const std::string& text) {
+        add("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", lx, ly, anchor);
+        out += XmlText(text) + "</text>\n";
+    };
+    auto line = [&](double x1, double y1, double x2, double y2, const char* stroke) {
+        add("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", x1, y1, x2, y2, stroke);
+    };
+    auto sideLabel = [&](double top, double bottom, const char* text) {
+        add("<text x=\"22\" y=\"%.0f\" transform=\"rotate(-90 22 %.0f)\" text-anchor=\"middle\">%s</text>\n",
+            (top + bottom) / 2, (top + bottom) / 2, text);
+    };
+    add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" "
+        "height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n"
+        "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+        kWidth, kHeight, kWidth, kHeight);
+    const std::string hours = minutes % 60 == 0 ? std::to_string(minutes / 60) : std::to_string(minutes / 60.0).substr(0, 4);
+    add("<text x=\"%.0f\" y=\"24\" font-size=\"16\" text-anchor=\"middle\">%s of %zu runs over %s simulated hour%s</text>\n",
+        kWidth / 2, rates ? "Payout rate" : "Credit", runs.size(), hours.c_str(), minutes == 60 ? "" : "s");
+    label(kWidth / 2, 44, "middle", "script: " + (options.scriptText.empty() ? "none (no keys)" : options.scriptText));
+
+    // The curves' panel: grid and axes.
+    for (double v = 0; v <= valueTop + valueStep / 2; v += valueStep) {
+        line(kLeft, y(v), kRight, y(v), v == 0 ? "black" : "#e0e0e0");
+        add("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", kLeft - 6, y(v) + 4,
+            rates ? (std::to_string(static_cast<int>(std::lround(v * 100))) + " %").c_str()
+                  : std::to_string(std::lround(v)).c_str());
     }
-    add("<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">simulated time</text>\n", (kPlotLeft + kPlotRight) / 2, kCurveBottom + 34);
-    for (int i = 0; i <= 4; ++i) {
-        add("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f</text>\n", kPlotLeft - 6, y(highest * i / 4) + 4, highest * i / 4);
+    line(kLeft, kTop, kLeft, kCurveBottom, "black");
+    // Minutes up to two hours, hours beyond.
+    int timeStep = 1;
+    for (const int candidate : {1, 2, 5, 10, 15, 30, 60, 120, 180, 360, 720, 1440}) {
+        timeStep = candidate;
+        if (minutes / candidate <= 8) break;
     }
-    add("<text x=\"20\" y=\"%.0f\" transform=\"rotate(-90 20 %.0f)\" text-anchor=\"middle\">credit (medals)</text>\n",
-        (kTop + kCurveBottom) / 2, (kTop + kCurveBottom) / 2);
-    // The band, then every run, then the median.
+    for (int m = 0; m <= minutes; m += timeStep) {
+        line(x(m), kCurveBottom, x(m), kCurveBottom + 4, "black");
+        label(x(m), kCurveBottom + 18, "middle", minutes > 120 ? std::to_string(m / 60) + " h" : std::to_string(m) + " min");
+    }
+    label((kLeft + kRight) / 2, kCurveBottom + 36, "middle", "simulated time");
+    sideLabel(kTop, kCurveBottom, rates ? "payout rate so far (out / in)" : "credit (medals)");
+
+    // The band, then every run, then the median over them.
     std::vector<Summary> atMinute;
     for (int m = 0; m < minutes; ++m) {
-        std::vector<double> credits;
-        for (const RunFigures& f : runs) if (m < f.minutes) credits.push_back(f.creditByMinute[m]);
-        atMinute.push_back(Summarise(credits));
+        std::vector<double> values;
+        for (const RunFigures& f : runs) if (m < f.minutes) values.push_back(value(f, m));
+        atMinute.push_back(Summarise(values));
     }
     if (!atMinute.empty()) {
-        out += "<polygon class=\"band\" fill=\"#9ecae1\" fill-opacity=\"0.5\" points=\"";
+        out += "<polygon class=\"band\" fill=\"#9ecae1\" fill-opacity=\"0.6\" points=\"";
         for (int m = 0; m < minutes; ++m) add("%.1f,%.1f ", x(m + 1), y(atMinute[m].high95));
         for (int m = minutes - 1; m >= 0; --m) add("%.1f,%.1f ", x(m + 1), y(atMinute[m].low5));
         out += "\"/>\n";
     }
     for (const RunFigures& f : runs) {
-        add("<polyline class=\"run\" data-seed=\"%u\" fill=\"none\" stroke=\"#888\" stroke-opacity=\"0.4\" points=\"", f.seed);
-        for (int m = 0; m < f.minutes; ++m) add("%.1f,%.1f ", x(m + 1), y(f.creditByMinute[m]));
+        add("<polyline class=\"run\" data-seed=\"%u\" fill=\"none\" stroke=\"#666\" stroke-opacity=\"0.35\" points=\"", f.seed);
+        for (int m = 0; m < f.minutes; ++m) add("%.1f,%.1f ", x(m + 1), y(value(f, m)));
         out += "\"/>\n";
     }
-    out += "<polyline class=\"median\" fill=\"none\" stroke=\"#08519c\" stroke-width=\"2\" points=\"";
+    out += "<polyline class=\"median\" fill=\"none\" stroke=\"#08519c\" stroke-width=\"2.5\" points=\"";
     for (int m = 0; m < minutes; ++m) add("%.1f,%.1f ", x(m + 1), y(atMinute[m].median));
     out += "\"/>\n";
-    // The payout rates' histogram: 20 bins from 0 to the largest rate.
-    double top = 0.01;
-    for (const RunFigures& f : runs) top = std::max(top, f.PayoutRate());
-    int bins[20] = {};
-    for (const RunFigures& f : runs) bins[std::min(19, static_cast<int>(f.PayoutRate() / top * 20))] += 1;
-    const int most = std::max(1, *std::max_element(bins, bins + 20));
-    const double binWidth = (kPlotRight - kPlotLeft) / 20;
-    for (int b = 0; b < 20; ++b) {
-        const double h = (kHistBottom - kHistTop) * bins[b] / most;
-        add("<rect class=\"bin\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#3182bd\"/>\n",
-            kPlotLeft + b * binWidth + 1, kHistBottom - h, binWidth - 2, h);
+    // The key.
+    add("<rect x=\"%.0f\" y=\"%.0f\" width=\"18\" height=\"10\" fill=\"#9ecae1\" fill-opacity=\"0.6\"/>\n", kRight - 250, kTop - 16);
+    label(kRight - 226, kTop - 7, "start", "5-95 %");
+    line(kRight - 170, kTop - 11, kRight - 152, kTop - 11, "#08519c");
+    label(kRight - 146, kTop - 7, "start", "median");
+    line(kRight - 90, kTop - 11, kRight - 72, kTop - 11, "#999");
+    label(kRight - 66, kTop - 7, "start", "each run");
+
+    // The payout rates' histogram: 20 bins over the rates' range, widened to whole twentieths.
+    constexpr int kBins = 20;
+    double low = 1e300, high = -1e300;
+    for (const RunFigures& f : runs) {
+        low = std::min(low, f.PayoutRate());
+        high = std::max(high, f.PayoutRate());
     }
-    add("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"black\"/>\n", kPlotLeft, kHistBottom, kPlotRight, kHistBottom);
-    for (int i = 0; i <= 4; ++i) {
-        add("<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%.2f</text>\n", kPlotLeft + (kPlotRight - kPlotLeft) * i / 4, kHistBottom + 16, top * i / 4);
+    if (runs.empty()) low = high = 0;
+    low = std::floor(low * 20) / 20;
+    high = std::max(low + 0.05, std::ceil(high * 20) / 20);
+    int bins[kBins] = {};
+    for (const RunFigures& f : runs) {
+        bins[std::clamp(static_cast<int>((f.PayoutRate() - low) / (high - low) * kBins), 0, kBins - 1)] += 1;
     }
-    add("<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">payout rate (medals out / medals in)</text>\n",
-        (kPlotLeft + kPlotRight) / 2, kHistBottom + 34);
-    add("<text x=\"20\" y=\"%.0f\" transform=\"rotate(-90 20 %.0f)\" text-anchor=\"middle\">runs</text>\n",
-        (kHistTop + kHistBottom) / 2, (kHistTop + kHistBottom) / 2);
+    const int most = std::max(1, *std::max_element(bins, bins + kBins));
+    const double countStep = std::max(1.0, NiceStep(most, 4));
+    const double countTop = std::ceil(most / countStep) * countStep;
+    auto hy = [&](double count) { return kHistBottom - (kHistBottom - kHistTop) * count / countTop; };
+    for (double c = 0; c <= countTop + countStep / 2; c += countStep) {
+        line(kLeft, hy(c), kRight, hy(c), c == 0 ? "black" : "#e0e0e0");
+        label(kLeft - 6, hy(c) + 4, "end", std::to_string(std::lround(c)));
+    }
+    line(kLeft, kHistTop, kLeft, kHistBottom, "black");
+    const double binWidth = (kRight - kLeft) / kBins;
+    for (int b = 0; b < kBins; ++b) {
+        add("<rect class=\"bin\" data-runs=\"%d\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#3182bd\"/>\n",
+            bins[b], kLeft + b * binWidth + 1, hy(bins[b]), binWidth - 2, hy(0) - hy(bins[b]));
+    }
+    const double rateStep = NiceStep(high - low, 8);
+    for (double r = std::ceil(low / rateStep - 1e-9) * rateStep; r <= high + 1e-9; r += rateStep) {
+        const double rx = kLeft + (kRight - kLeft) * (r - low) / (high - low);
+        line(rx, kHistBottom, rx, kHistBottom + 4, "black");
+        label(rx, kHistBottom + 18, "middle", std::to_string(static_cast<int>(std::lround(r * 100))) + " %");
+    }
+    label((kLeft + kRight) / 2, kHistBottom + 36, "middle", "payout rate of a run (medals out / medals in)");
+    sideLabel(kHistTop, kHistBottom, "runs");
     out += "</svg>\n";
     return out;
 }
