@@ -13,8 +13,10 @@
 
 // The header in front of every block. The original layout is 64 bytes with
 // 32-bit pointers; with 64-bit pointers the links need 8 more bytes each, so
-// the copy of the first 32 bytes moves to offset 40 and the header is 80
-// bytes (a multiple of 16, so blocks keep their alignment).
+// the copy of the first 32 bytes moves to offset 40. The guard bytes after
+// it make the header 80 bytes with either width of pointer (a multiple of
+// 16, so blocks keep their alignment): 8 with 64-bit pointers, 16 with
+// 32-bit ones (WebAssembly).
 struct AllocationHeader {
     char sourceName[16];        // the last 15 characters of the caller's name
     uint16_t id;                // allocation counter, wrapping
@@ -23,7 +25,7 @@ struct AllocationHeader {
     AllocationHeader* older;    // next older block, or the list anchor
     AllocationHeader* newer;    // next newer block, or null for the newest
     uint8_t copy[32];           // bytes 0-31 as last written
-    uint8_t reserved[8];
+    uint8_t reserved[sizeof(void*) == 8 ? 8 : 16];
 };
 static_assert(sizeof(AllocationHeader) == 80);
 

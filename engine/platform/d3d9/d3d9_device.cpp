@@ -116,11 +116,19 @@ bool D3D9Device::Backend::StartOpenGl()
     gl_->window = static_cast<SDL_Window*>(device.window_);
     gl_->context = SDL_GL_CreateContext(gl_->window);
     if (!gl_->context) return false;
-    if (!gl_->MakeCurrent() || epoxy_gl_version() < 33) return false;
+    if (!gl_->MakeCurrent()) return false;
+    gl_->dialect.es = !epoxy_is_desktop_gl();
+    if (epoxy_gl_version() < (gl_->dialect.es ? 30 : 33)) return false;
+    if (!gl_->dialect.es && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);   // Direct3D's clip depth 0 .. w
+        gl_->dialect.clipZeroToOne = true;
+    }
+    gl_->s3tc = !gl_->dialect.es || epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") ||
+                epoxy_has_gl_extension("GL_WEBGL_compressed_texture_s3tc");
     PrepareProcessOnce();
     std::string log;
     D3D9Program first;
-    if (!BuildProgram(ProgramKey{}, first, log)) {
+    if (!BuildProgram(ProgramKey{}, gl_->dialect, first, log)) {
         std::fprintf(stderr, "vaduvadoz: the fixed-function program does not build: %s\n", log.c_str());
         return false;
     }
@@ -139,9 +147,6 @@ bool D3D9Device::Backend::StartOpenGl()
     glGenFramebuffers(1, &gl_->copyFramebuffer);
     glGenSamplers(kMaxSamplers, gl_->samplers);
     glFrontFace(GL_CCW);
-    if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
-        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);   // Direct3D's clip depth 0 .. w
-    }
     return true;
 }
 
@@ -203,6 +208,8 @@ D3D9Device::~D3D9Device()
         glDeleteFramebuffers(1, &s_->gl_->readFramebuffer);
         glDeleteFramebuffers(1, &s_->gl_->copyFramebuffer);
         glDeleteSamplers(kMaxSamplers, s_->gl_->samplers);
+        glDeleteTextures(1, &s_->gl_->readbackTexture);
+        glDeleteTextures(1, &s_->gl_->frontCopy);
     }
     if (s_->gl_->context) SDL_GL_DeleteContext(s_->gl_->context);
 }
@@ -293,7 +300,7 @@ D3DResult D3D9Device::UpdateSurface(D3D9Surface* source, const D3DRect* sourceRe
     const uint32_t pitch = RowPitch(source->format_, source->width_);
     const uint8_t* start = source->s_->memory_.data() + static_cast<size_t>(s.top) * pitch +
                            static_cast<size_t>(s.left) * D3DFormatBytesPerPixel(source->format_);
-    UploadPixels(dest->s_->glTexture_, dest->level_, source->format_, x, y, static_cast<uint32_t>(s.right - s.left),
+    UploadPixels(s_->gl_->dialect.es, dest->s_->glTexture_, dest->level_, source->format_, x, y, static_cast<uint32_t>(s.right - s.left),
                  static_cast<uint32_t>(s.bottom - s.top), start, pitch);
     s_->gl_->dirty |= kDirtyTexture;   // the upload bound `dest` in the draws' place
     return kD3DOk;
@@ -318,7 +325,7 @@ D3DResult D3D9Device::GetRenderTargetData(D3D9Surface* renderTarget, D3D9Surface
             glBindTexture(GL_TEXTURE_2D, gl.readbackTexture);
             gl.dirty |= kDirtyTexture;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             gl.readbackWidth = renderTarget->width_;
             gl.readbackHeight = renderTarget->height_;
         }
@@ -332,7 +339,12 @@ D3DResult D3D9Device::GetRenderTargetData(D3D9Surface* renderTarget, D3D9Surface
         gl.dirty |= kDirtyFixed;
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, systemMemory->s_->memory_.data());
+    if (gl.dialect.es) {
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, systemMemory->s_->memory_.data());
+        SwapRedBlue(systemMemory->s_->memory_.data(), static_cast<size_t>(width) * height);
+    } else {
+        glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, systemMemory->s_->memory_.data());
+    }
     s_->gl_->dirty |= kDirtyFramebuffer;
     return kD3DOk;
 }
@@ -348,12 +360,20 @@ D3DResult D3D9Device::GetFrontBufferData(D3D9Surface* systemMemory)
     if (static_cast<uint32_t>(width) != systemMemory->width_ || static_cast<uint32_t>(height) != systemMemory->height_) {
         return kD3DErrInvalidCall;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_FRONT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    glReadBuffer(GL_BACK);
+    D3D9GlState& gl = *s_->gl_;
+    if (gl.dialect.es) {
+        if (!gl.frontCopy || gl.frontWidth != width || gl.frontHeight != height) return kD3DErrInvalidCall;
+        AttachColour(gl.readFramebuffer, GL_READ_FRAMEBUFFER, gl.frontCopy);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        SwapRedBlue(rows.data(), static_cast<size_t>(width) * height);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_FRONT);
+        glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        glReadBuffer(GL_BACK);
+    }
     // The window's rows run bottom-up; the surface's top-down.
     const size_t pitch = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
@@ -418,7 +438,11 @@ D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if ((flags & kClearZBuffer) && s_->depthSurface_) {
-        glClearDepth(z);
+        if (s_->gl_->dialect.es) {
+            glClearDepthf(z);
+        } else {
+            glClearDepth(z);
+        }
         glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -474,9 +498,30 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     // The window's rows run bottom-up: its row for the top of the picture is the last.
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, windowHeight - d.top, d.right, windowHeight - d.bottom,
                       GL_COLOR_BUFFER_BIT, stretched ? GL_LINEAR : GL_NEAREST);
+    if (s_->gl_->dialect.es) s_->KeepFrontCopy(windowWidth, windowHeight);
     SDL_GL_SwapWindow(s_->gl_->window);
     s_->gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
     return glGetError() == GL_NO_ERROR ? kD3DOk : kD3DErrDeviceLost;
+}
+
+// Copies the window's finished picture, before it is swapped away, into the
+// texture GetFrontBufferData reads on OpenGL ES.
+void D3D9Device::Backend::KeepFrontCopy(int width, int height)
+{
+    D3D9GlState& gl = *gl_;
+    if (!gl.frontCopy || gl.frontWidth != width || gl.frontHeight != height) {
+        if (!gl.frontCopy) glGenTextures(1, &gl.frontCopy);
+        glBindTexture(GL_TEXTURE_2D, gl.frontCopy);
+        gl.dirty |= kDirtyTexture;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.frontWidth = width;
+        gl.frontHeight = height;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    AttachColour(gl.copyFramebuffer, GL_DRAW_FRAMEBUFFER, gl.frontCopy);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
 // An OpenGL context is not lost as a Direct3D device is: the window without
@@ -657,8 +702,11 @@ bool D3D9Device::Backend::PrepareDraw(uint32_t fvf, uint32_t stride, const void*
         }
     };
     optional(1, fvf & kFvfNormal, 3, GL_FLOAT, GL_FALSE, 12);
-    optional(2, fvf & kFvfDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-    optional(3, fvf & kFvfSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+    // Direct3D's colours are B, G, R, A bytes: desktop OpenGL reads them so
+    // itself; OpenGL ES reads R, G, B, A and the program swaps them back.
+    const GLint colourSize = gl_->dialect.es ? 4 : GL_BGRA;
+    optional(2, fvf & kFvfDiffuse, colourSize, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+    optional(3, fvf & kFvfSpecular, colourSize, GL_UNSIGNED_BYTE, GL_TRUE, 4);
     const uint32_t texCount = (fvf & kFvfTexCountMask) >> kFvfTexCountShift;
     optional(4, texCount >= 1, 2, GL_FLOAT, GL_FALSE, 8);
     optional(5, texCount >= 2, 2, GL_FLOAT, GL_FALSE, 8);

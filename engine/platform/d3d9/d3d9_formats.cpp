@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <utility>
 
 namespace d3d9gl {
 
@@ -65,11 +66,67 @@ bool RectInside(const D3DRect& rect, uint32_t width, uint32_t height)
            rect.bottom <= static_cast<int64_t>(height) && rect.left < rect.right && rect.top < rect.bottom;
 }
 
-void UploadPixels(GLuint texture, uint32_t level, D3DFormat format, int x, int y, uint32_t width,
+namespace {
+
+// An n-bit channel as 8 bits, rounded as OpenGL converts a normalized value.
+uint8_t Widen(uint32_t value, uint32_t bits)
+{
+    const uint32_t top = (1u << bits) - 1;
+    return static_cast<uint8_t>((value * 255 * 2 + top) / (2 * top));
+}
+
+// One Direct3D-format pixel as R, G, B, A bytes (the unused bits of X formats read as opaque).
+void ToRgba(D3DFormat format, const uint8_t* p, uint8_t* out)
+{
+    const uint32_t word = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+    switch (format) {
+    case kFmtA8R8G8B8:
+    case kFmtX8R8G8B8:
+        out[0] = p[2], out[1] = p[1], out[2] = p[0];
+        out[3] = format == kFmtX8R8G8B8 ? 0xFF : p[3];
+        break;
+    case kFmtR8G8B8: out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 0xFF; break;
+    case kFmtR5G6B5:
+        out[0] = Widen(word >> 11, 5), out[1] = Widen((word >> 5) & 63, 6), out[2] = Widen(word & 31, 5), out[3] = 0xFF;
+        break;
+    case kFmtX1R5G5B5:
+    case kFmtA1R5G5B5:
+        out[0] = Widen((word >> 10) & 31, 5), out[1] = Widen((word >> 5) & 31, 5), out[2] = Widen(word & 31, 5);
+        out[3] = format == kFmtX1R5G5B5 || (word & 0x8000) ? 0xFF : 0;
+        break;
+    case kFmtA4R4G4B4:
+        out[0] = Widen((word >> 8) & 15, 4), out[1] = Widen((word >> 4) & 15, 4), out[2] = Widen(word & 15, 4);
+        out[3] = Widen(word >> 12, 4);
+        break;
+    default: out[0] = out[1] = out[2] = out[3] = 0; break;
+    }
+}
+
+}  // namespace
+
+void SwapRedBlue(uint8_t* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) std::swap(pixels[i * 4], pixels[i * 4 + 2]);
+}
+
+void UploadPixels(bool es, GLuint texture, uint32_t level, D3DFormat format, int x, int y, uint32_t width,
                   uint32_t height, const uint8_t* bytes, uint32_t pitch)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (es) {
+        // OpenGL ES takes RGBA bytes into an RGBA8 texture and nothing else.
+        const int bpp = D3DFormatBytesPerPixel(format);
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        for (uint32_t row = 0; row < height; ++row) {
+            const uint8_t* line = bytes + static_cast<size_t>(row) * pitch;
+            for (uint32_t col = 0; col < width; ++col) ToRgba(format, line + col * bpp, &rgba[(static_cast<size_t>(row) * width + col) * 4]);
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), x, y, static_cast<GLsizei>(width),
+                        static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return;
+    }
     const int bpp = D3DFormatBytesPerPixel(format);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, bpp ? static_cast<GLint>(pitch / bpp) : 0);
     std::vector<uint8_t> converted;

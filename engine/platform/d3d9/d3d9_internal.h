@@ -39,9 +39,12 @@ GLenum CompressedFormat(D3DFormat format);
 size_t LockOffset(D3DFormat format, uint32_t pitch, const D3DRect& rect);
 // A rectangle of at least one pixel lying wholly inside a width x height surface.
 bool RectInside(const D3DRect& rect, uint32_t width, uint32_t height);
-// Uploads Direct3D-format pixels into (a region of) an RGBA8 texture level.
-void UploadPixels(GLuint texture, uint32_t level, D3DFormat format, int x, int y, uint32_t width,
+// Uploads Direct3D-format pixels into (a region of) an RGBA8 texture level:
+// as BGRA bytes on desktop OpenGL, converted to RGBA bytes on OpenGL ES (es).
+void UploadPixels(bool es, GLuint texture, uint32_t level, D3DFormat format, int x, int y, uint32_t width,
                   uint32_t height, const uint8_t* bytes, uint32_t pitch);
+// Swaps the red and blue bytes of RGBA rows in place (a read-back on OpenGL ES, which reads only RGBA).
+void SwapRedBlue(uint8_t* pixels, size_t count);
 
 D3DColorValue ColorOf(D3DColor color);
 D3DMatrix Identity();
@@ -95,8 +98,16 @@ struct D3D9Program {
     } u{};
 };
 
+// What the context's shading language and pipeline differ in: OpenGL ES 3.0
+// (and WebGL 2) takes "#version 300 es", no BGRA vertex colours and no
+// clip control; desktop OpenGL 3.3 takes "#version 330 core".
+struct ShaderDialect {
+    bool es = false;
+    bool clipZeroToOne = false;   // the clip depth runs 0 .. w (clip control), not -w .. w
+};
+
 // Builds the program for a key; on failure the driver's log is in `log`.
-bool BuildProgram(const ProgramKey& key, D3D9Program& program, std::string& log);
+bool BuildProgram(const ProgramKey& key, const ShaderDialect& dialect, D3D9Program& program, std::string& log);
 
 void AttachColour(GLuint framebuffer, GLenum target, GLuint texture);
 
@@ -117,9 +128,15 @@ struct D3D9GlState {
     GLuint copyFramebuffer = 0;
     GLuint readbackTexture = 0;       // a scaled render target read back at its own size
     uint32_t readbackWidth = 0, readbackHeight = 0;
+    // OpenGL ES reads no front buffer: the window's last presented picture is
+    // kept here (rows bottom-up, as the window's).
+    GLuint frontCopy = 0;
+    int frontWidth = 0, frontHeight = 0;
     bool softwareRenderer = false;
     GLuint samplers[kMaxSamplers] = {};
     bool anisotropy = false;
+    bool s3tc = false;                // DXT textures can be made
+    d3d9gl::ShaderDialect dialect;
     uint32_t dirty = d3d9gl::kDirtyAll;
 
     bool MakeCurrent() const { return SDL_GL_MakeCurrent(window, context) == 0; }
@@ -184,6 +201,7 @@ struct D3D9Device::Backend {
     static uint32_t PixelHeight(const D3D9Surface* surface);
     bool ResizeStorage(D3D9Surface* surface, uint32_t width, uint32_t height);
     void Resolve(D3D9Surface* surface);   // a multisampled surface's picture into its texture
+    void KeepFrontCopy(int width, int height);   // OpenGL ES: the window's picture kept for GetFrontBufferData
     void ForgetTexture(D3D9Texture* texture);
     void AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride);
     void FlushBatch();

@@ -65,21 +65,25 @@ GLenum CompareFunction(uint32_t cmp)
     }
 }
 
-GLenum AddressMode(uint32_t address)
+// OpenGL ES 3.0 has no border colour: a border address clamps to the edge
+// there (no picture of the game uses it).
+GLenum AddressMode(uint32_t address, bool es)
 {
     switch (address) {
     case kTaddressMirror: return GL_MIRRORED_REPEAT;
     case kTaddressClamp: return GL_CLAMP_TO_EDGE;
-    case kTaddressBorder: return GL_CLAMP_TO_BORDER;
+    case kTaddressBorder: return es ? GL_CLAMP_TO_EDGE : GL_CLAMP_TO_BORDER;
     default: return GL_REPEAT;
     }
 }
 
 // The program text's K_ definitions for a key.
-std::string ProgramDefinitions(const ProgramKey& key)
+std::string ProgramDefinitions(const ProgramKey& key, const ShaderDialect& dialect)
 {
     const auto& v = key.v;
-    std::string text = "#version 330 core\n";
+    std::string text = dialect.es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    text += std::string("#define K_SWAP_COLOURS ") + (dialect.es ? "true\n" : "false\n");
+    text += std::string("#define K_CLIP_ZERO_TO_ONE ") + (dialect.clipZeroToOne ? "true\n" : "false\n");
     auto flag = [&](const char* name, int field) { text += std::string("#define ") + name + (v[field] ? " true\n" : " false\n"); };
     auto number = [&](const char* name, int field) { text += std::string("#define ") + name + " " + std::to_string(v[field]) + "\n"; };
     flag("K_PRETRANSFORMED", ProgramKey::kPretransformed);
@@ -145,9 +149,9 @@ float FloatState(uint32_t value)
 
 }  // namespace
 
-bool BuildProgram(const ProgramKey& key, D3D9Program& program, std::string& log)
+bool BuildProgram(const ProgramKey& key, const ShaderDialect& dialect, D3D9Program& program, std::string& log)
 {
-    const std::string definitions = ProgramDefinitions(key);
+    const std::string definitions = ProgramDefinitions(key, dialect);
     const GLuint vs = CompileShader(GL_VERTEX_SHADER, definitions, kFixedFunctionVertexShader, log);
     const GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, definitions, kFixedFunctionFragmentShader, log) : 0;
     if (!fs) {
@@ -267,7 +271,7 @@ bool D3D9Device::Backend::SelectProgram(uint32_t fvf)
         // A program that does not build is kept as id 0: said once, its draws refused.
         D3D9Program program;
         std::string log;
-        if (!BuildProgram(key, program, log)) {
+        if (!BuildProgram(key, gl.dialect, program, log)) {
             std::fprintf(stderr, "vaduvadoz: a fixed-function program does not build: %s\n", log.c_str());
         }
         found = gl.programs.emplace(key, program).first;
@@ -345,7 +349,11 @@ void D3D9Device::Backend::UploadViewport()
                                                       static_cast<int32_t>(viewport_.x + viewport_.width),
                                                       static_cast<int32_t>(viewport_.y + viewport_.height)});
     glViewport(p.left, p.top, p.right - p.left, p.bottom - p.top);
-    glDepthRange(viewport_.minZ, viewport_.maxZ);
+    if (gl_->dialect.es) {
+        glDepthRangef(viewport_.minZ, viewport_.maxZ);
+    } else {
+        glDepthRange(viewport_.minZ, viewport_.maxZ);
+    }
     glUniform4f(u.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
                 static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
     glUniform2f(u.depthRange, 0.0f, 1.0f);   // depth range is applied by glDepthRange
@@ -427,10 +435,13 @@ void D3D9Device::Backend::BindTexture0()
 {
     const uint32_t* s = samplerStates_[0];
     const GLuint sampler = gl_->samplers[0];
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(s[kSampAddressU])));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[kSampAddressV])));
-    const D3DColorValue border = ColorOf(s[kSampBorderColor]);
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, &border.r);
+    const bool es = gl_->dialect.es;
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(s[kSampAddressU], es)));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[kSampAddressV], es)));
+    if (!es) {
+        const D3DColorValue border = ColorOf(s[kSampBorderColor]);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, &border.r);
+    }
     // Pictures placed in pixels onto a target drawn at other pixels are
     // filtered: point sampling would drop or double their texels unevenly.
     const bool smoothed = gl_->programKey.v[ProgramKey::kPretransformed] && IsScaled(renderTarget_);

@@ -50,7 +50,7 @@ D3DResult D3D9Surface::UnlockRect()
     if (!locked_) return kD3DErrInvalidCall;
     locked_ = false;
     if (s_->glTexture_ && device_ && device_->s_->gl_->MakeCurrent()) {
-        UploadPixels(s_->glTexture_, 0, format_, 0, 0, width_, height_, s_->memory_.data(), RowPitch(format_, width_));
+        UploadPixels(device_->s_->gl_->dialect.es, s_->glTexture_, 0, format_, 0, 0, width_, height_, s_->memory_.data(), RowPitch(format_, width_));
         device_->s_->gl_->dirty |= kDirtyTexture;
     }
     return kD3DOk;
@@ -117,7 +117,7 @@ void D3D9Texture::Backend::UploadLevel(D3D9Texture& texture, uint32_t level)
     const uint32_t top = std::min(surface.s_->dirtyTop_, surface.height_);
     const uint32_t bottom = std::clamp(surface.s_->dirtyBottom_, top, surface.height_);
     if (top == bottom) return;
-    UploadPixels(texture.s_->glTexture_, level, texture.format_, 0, static_cast<int>(top), surface.width_, bottom - top,
+    UploadPixels(texture.device_->s_->gl_->dialect.es, texture.s_->glTexture_, level, texture.format_, 0, static_cast<int>(top), surface.width_, bottom - top,
                  surface.s_->memory_.data() + static_cast<size_t>(top) * pitch, pitch);
     surface.s_->dirtyTop_ = 0;
     surface.s_->dirtyBottom_ = surface.height_;
@@ -237,8 +237,11 @@ D3DResult D3D9Object::GetAdapterIdentifier(uint32_t adapter, D3DAdapterIdentifie
     if (adapter != 0) return kD3DErrInvalidCall;
     identifier = D3DAdapterIdentifier{};
     std::snprintf(identifier.driver, sizeof identifier.driver, "OpenGL");
-    const char* renderer = reinterpret_cast<const char*>(SDL_GL_GetCurrentContext() ? glGetString(GL_RENDERER) : nullptr);
-    std::snprintf(identifier.description, sizeof identifier.description, "%s", renderer ? renderer : "OpenGL 3.3");
+    const bool current = SDL_GL_GetCurrentContext() != nullptr;
+    const char* renderer = reinterpret_cast<const char*>(current ? glGetString(GL_RENDERER) : nullptr);
+    const char* version = reinterpret_cast<const char*>(current ? glGetString(GL_VERSION) : nullptr);
+    std::snprintf(identifier.description, sizeof identifier.description, "%s (%s)", renderer ? renderer : "OpenGL",
+                  version ? version : "3.3");
     return kD3DOk;
 }
 
@@ -297,6 +300,7 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     const bool renderTarget = (usage & kUsageRenderTarget) != 0;
     if (!IsColourFormat(format) && !D3DFormatIsCompressed(format)) return kD3DErrInvalidCall;
     if (renderTarget && (pool != kPoolDefault || D3DFormatIsCompressed(format))) return kD3DErrInvalidCall;
+    if (D3DFormatIsCompressed(format) && !s_->gl_->s3tc) return kD3DErrNotAvailable;   // a context without S3TC
     if (!s_->gl_->MakeCurrent()) return kD3DErrDeviceLost;
     uint32_t maxLevels = 1;
     for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++maxLevels;
@@ -333,7 +337,7 @@ D3DResult D3D9Device::CreateTexture(uint32_t width, uint32_t height, uint32_t le
                                    static_cast<GLsizei>(surface->s_->memory_.size()), surface->s_->memory_.data());
         } else {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(w),
-                         static_cast<GLsizei>(h), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+                         static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         }
         created->levels_.push_back(std::move(surface));
     }
@@ -456,10 +460,14 @@ bool D3D9Device::Backend::ResizeStorage(D3D9Surface* surface, uint32_t width, ui
                                : surface->format_ == kFmtD32 ? GL_DEPTH_COMPONENT32F
                                                              : GL_DEPTH_COMPONENT24;
     if (surface->depth_) {
+        // OpenGL ES takes each depth format only with its own type.
+        const GLenum depthType = depthFormat == GL_DEPTH_COMPONENT16 ? GL_UNSIGNED_SHORT
+                                 : depthFormat == GL_DEPTH_COMPONENT32F ? GL_FLOAT
+                                                                        : GL_UNSIGNED_INT;
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(depthFormat), static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height), 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                     static_cast<GLsizei>(height), 0, GL_DEPTH_COMPONENT, depthType, nullptr);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
     }
     if (surface->s_->samples_) {

@@ -1,4 +1,5 @@
-// d3d9_shaders.cpp - Direct3D 9's fixed-function pipeline in GLSL 3.30.
+// d3d9_shaders.cpp - Direct3D 9's fixed-function pipeline in GLSL 3.30 and
+// GLSL ES 3.00 (the same text after the device's #version line).
 //
 // Vertex stage: pre-transformed (XYZRHW) vertices go straight to the screen,
 // with Direct3D's pixel centres on integers; other vertices are transformed
@@ -67,6 +68,12 @@ out vec2 v_tex0;
 out vec2 v_tex1;
 out float v_fog;
 
+// Direct3D's clip depth runs 0 .. w; without clip control OpenGL's runs -w .. w.
+float ClipDepth(float z, float w)
+{
+    return K_CLIP_ZERO_TO_ONE ? z : 2.0 * z - w;
+}
+
 vec4 Source(int source, vec4 material, vec4 diffuse, vec4 specular)
 {
     if (source == 1) return diffuse;
@@ -76,8 +83,8 @@ vec4 Source(int source, vec4 material, vec4 diffuse, vec4 specular)
 
 void main()
 {
-    vec4 diffuse = kHasDiffuse ? a_diffuse : vec4(1.0);
-    vec4 specular = kHasSpecular ? a_specular : vec4(0.0);
+    vec4 diffuse = kHasDiffuse ? (K_SWAP_COLOURS ? a_diffuse.bgra : a_diffuse) : vec4(1.0);
+    vec4 specular = kHasSpecular ? (K_SWAP_COLOURS ? a_specular.bgra : a_specular) : vec4(0.0);
     v_tex0 = a_tex0;
     v_tex1 = a_tex1;
     v_fog = 1.0;
@@ -87,7 +94,7 @@ void main()
         vec2 window = a_position.xy + vec2(0.5);
         vec2 ndc = (window - u_viewport.xy) * 2.0 / u_viewport.zw - vec2(1.0);
         float depth = (a_position.z - u_depthRange.x) / max(u_depthRange.y - u_depthRange.x, 1e-6);
-        gl_Position = vec4(ndc * w, depth * w, w);
+        gl_Position = vec4(ndc * w, ClipDepth(depth * w, w), w);
         v_diffuse = diffuse;
         v_specular = specular;
         if (kFogEnable) v_fog = specular.a;
@@ -97,7 +104,7 @@ void main()
     vec4 worldPosition = u_world * vec4(a_position.xyz, 1.0);
     vec4 cameraPosition = u_view * worldPosition;
     vec4 clip = u_projection * cameraPosition;
-    gl_Position = vec4(clip.x, -clip.y, clip.z, clip.w);   // the first row of a surface is its top
+    gl_Position = vec4(clip.x, -clip.y, ClipDepth(clip.z, clip.w), clip.w);   // the first row of a surface is its top
 
     if (kFogEnable) {
         float distance = cameraPosition.z;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -243,9 +244,13 @@ bool PlatformVideoStart(std::string& error)
     if (!StartVideoDriver(error)) return false;
     // The graphics stand-in draws with OpenGL 3.3 core into its own
     // framebuffers; the window's own buffer only receives finished frames.
+    // VADUVADOZ_GL=es asks for OpenGL ES 3.0 instead, the browser's WebGL 2
+    // on the desktop, so that the two paths can be compared here.
+    const char* flavour = std::getenv("VADUVADOZ_GL");
+    const bool es = flavour && std::strcmp(flavour, "es") == 0;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
