@@ -300,8 +300,8 @@ D3DResult D3D9Device::UpdateSurface(D3D9Surface* source, const D3DRect* sourceRe
     const uint32_t pitch = RowPitch(source->format_, source->width_);
     const uint8_t* start = source->s_->memory_.data() + static_cast<size_t>(s.top) * pitch +
                            static_cast<size_t>(s.left) * D3DFormatBytesPerPixel(source->format_);
-    UploadPixels(s_->gl_->dialect.es, dest->s_->glTexture_, dest->level_, source->format_, x, y, static_cast<uint32_t>(s.right - s.left),
-                 static_cast<uint32_t>(s.bottom - s.top), start, pitch);
+    UploadPixels(s_->gl_->dialect.es, dest->s_->glTexture_, dest->level_, source->format_, x, y,
+                 static_cast<uint32_t>(s.right - s.left), static_cast<uint32_t>(s.bottom - s.top), start, pitch);
     s_->gl_->dirty |= kDirtyTexture;   // the upload bound `dest` in the draws' place
     return kD3DOk;
 }

@@ -120,7 +120,8 @@ void UploadPixels(bool es, GLuint texture, uint32_t level, D3DFormat format, int
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
         for (uint32_t row = 0; row < height; ++row) {
             const uint8_t* line = bytes + static_cast<size_t>(row) * pitch;
-            for (uint32_t col = 0; col < width; ++col) ToRgba(format, line + col * bpp, &rgba[(static_cast<size_t>(row) * width + col) * 4]);
+            uint8_t* out = &rgba[static_cast<size_t>(row) * width * 4];
+            for (uint32_t col = 0; col < width; ++col) ToRgba(format, line + col * bpp, out + col * 4);
         }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), x, y, static_cast<GLsizei>(width),

@@ -117,7 +117,8 @@ void D3D9Texture::Backend::UploadLevel(D3D9Texture& texture, uint32_t level)
     const uint32_t top = std::min(surface.s_->dirtyTop_, surface.height_);
     const uint32_t bottom = std::clamp(surface.s_->dirtyBottom_, top, surface.height_);
     if (top == bottom) return;
-    UploadPixels(texture.device_->s_->gl_->dialect.es, texture.s_->glTexture_, level, texture.format_, 0, static_cast<int>(top), surface.width_, bottom - top,
+    UploadPixels(texture.device_->s_->gl_->dialect.es, texture.s_->glTexture_, level, texture.format_, 0,
+                 static_cast<int>(top), surface.width_, bottom - top,
                  surface.s_->memory_.data() + static_cast<size_t>(top) * pitch, pitch);
     surface.s_->dirtyTop_ = 0;
     surface.s_->dirtyBottom_ = surface.height_;
