@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/platform/system/code_page.h"
+#include "engine/platform/system/utf8.h"
 
 namespace {
 
@@ -102,14 +103,6 @@ bool IsIdentifierChar(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The length of the UTF-8 character at text[i] (1 for a byte that starts none).
-size_t CharLength(const std::string& text, size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return i + length <= text.size() ? length : 1;
-}
-
 std::string Where(const std::string& source, size_t at)
 {
     size_t line = 1;
@@ -191,7 +184,8 @@ bool ConvertLiteralsToCp932(const std::string& source, std::string& out, std::st
                 k += length;
                 continue;
             }
-            const size_t length = CharLength(literal, k);
+            size_t length = 1;
+            DecodeUtf8(literal, k, length);   // a byte that starts no character is refused below, alone
             std::string bytes;
             if (!Utf8CharToCp932(literal.substr(k, length), bytes)) {
                 error = Where(source, i) + ": \"" + literal.substr(k, length) + "\" has no Shift_JIS";

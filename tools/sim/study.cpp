@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/platform/system/utf8.h"
 #include "game/game_state.h"
 
 namespace {
@@ -330,24 +331,6 @@ std::string FormatStudySeries(const std::vector<RunFigures>& runs)
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0.
-size_t Utf8Length(const std::string& text, size_t i)
-{
-    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    const unsigned lead = byte(i);
-    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
-    if (length == 0 || lead > 0xF4) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    }
-    const unsigned second = byte(i + 1);   // no overlong forms, surrogates or code points past U+10FFFF
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second >= 0x90)) {
-        return 0;
-    }
-    return length;
-}
-
 // Text as XML character data. A --load path may hold any byte: the markup's
 // own characters are escaped, and control characters and bytes that are not
 // UTF-8 (which no XML reader takes) become '?'.
@@ -357,9 +340,9 @@ std::string XmlText(const std::string& text)
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const size_t length = Utf8Length(text, i);
-            out += length ? text.substr(i, length) : "?";
-            i += length ? length : 1;
+            size_t length = 1;
+            out += DecodeUtf8(text, i, length) >= 0 ? text.substr(i, length) : "?";
+            i += length;
             continue;
         }
         switch (c) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/platform/system/code_page.h"
+#include "engine/platform/system/utf8.h"
 
 namespace {
 
@@ -30,34 +31,6 @@ void AppendUtf8(std::string& out, uint32_t c)
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
-}
-
-// The code point of the well-formed UTF-8 character at text[i] and its
-// length, or -1 (overlong forms, surrogates and bytes out of place are not characters).
-int32_t NextUtf8(const std::string& text, size_t i, size_t& length)
-{
-    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    const uint32_t lead = byte(i);
-    uint32_t c = 0;
-    uint32_t least = 0;
-    if (lead < 0x80) {
-        length = 1;
-        return static_cast<int32_t>(lead);
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, least = 0x10000;
-    } else {
-        return -1;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return -1;
-        c = c << 6 | (byte(i + k) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-    return static_cast<int32_t>(c);
 }
 
 // The CP932 bytes of a code point appended; false when it has none.
@@ -98,7 +71,7 @@ bool Utf8CharToCp932(const std::string& character, std::string& out)
     std::string bytes;
     for (size_t i = 0; i < character.size();) {
         size_t length = 1;
-        if (!AppendCp932(bytes, NextUtf8(character, i, length))) return false;
+        if (!AppendCp932(bytes, DecodeUtf8(character, i, length))) return false;
         i += length;
     }
     out = bytes;
@@ -110,7 +83,7 @@ std::string Utf8ToCp932(const std::string& text)
     std::string out;
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
-        if (AppendCp932(out, NextUtf8(text, i, length))) {
+        if (AppendCp932(out, DecodeUtf8(text, i, length))) {
             i += length;
         } else {
             out.push_back('?');
