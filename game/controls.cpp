@@ -122,8 +122,8 @@ void AddGamepadKeys(const GamepadKeysInput& in, uint8_t keys[256])
         const bool stream = in.aHeldMilliseconds >= kStreamAfterMilliseconds;
         keys[DropKey(right, stream)] = kVirtualKeyDown;
     }
-    if (held(kPadButtonX)) keys['Z'] = kVirtualKeyDown;
-    if (held(kPadButtonB)) keys['X'] = kVirtualKeyDown;
+    if (held(kPadButtonX)) keys[kVkZ] = kVirtualKeyDown;
+    if (held(kPadButtonB)) keys[kVkX] = kVirtualKeyDown;
     if (held(kPadButtonY)) keys[kVkSpace] = kVirtualKeyDown;
 }
 

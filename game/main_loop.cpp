@@ -99,7 +99,7 @@ void DemoKeys(uint8_t keys[kKeyCount])
 {
     GetVirtualKeyState(keys);
     const int32_t frame = GetNowMilliseconds() / 50;
-    keys['A'] = kVirtualKeyDown;
+    keys[kVkA] = kVirtualKeyDown;
     keys[(frame / 36) % 2 == 0 ? kVkRight : kVkLeft] = kVirtualKeyDown;   // right, then left
     if (AsksForSpace() && frame % 2 == 0) keys[kVkSpace] = kVirtualKeyDown;
 }

@@ -6,7 +6,9 @@
 // request at a time (open, close, read, seek, finish) and the two events hand
 // it over - the caller waits for "done" before posting and sets "request";
 // the thread resets both, works, and sets "done". An asynchronous read
-// returns at once; FileIdleCheck tells when its data has arrived. The
+// returns at once; FileIdleCheck tells when its data has arrived. Where the
+// platform has no threads (kPlatformHasThreads), every file is in direct
+// mode and an asynchronous read has arrived when it returns. The
 // read-ahead cache is not built: no path of this program asks for it.
 #include <condition_variable>
 #include <cstring>
@@ -170,7 +172,7 @@ void Post(PlainFileRecord* r, Command command)
 FileHandle PlainOpen(const char* path, int useCache, int, int asynchronous)
 {
     auto* r = new PlainFileRecord();
-    r->threaded = useCache || asynchronous;
+    r->threaded = kPlatformHasThreads && (useCache || asynchronous);
     r->asynchronous = asynchronous != 0;
     const int file = PlatformOpenFileForReading(path);
     if (file < 0) {

@@ -18,6 +18,9 @@ enum VirtualKey : int {
     kVkSpace = 0x20,
     kVkLeft = 0x25,
     kVkRight = 0x27,
+    kVkA = 0x41,   // letters are their capitals' codes
+    kVkX = 0x58,
+    kVkZ = 0x5A,
     kVkF1 = 0x70,
     kVkF2 = 0x71,
     kVkF3 = 0x72,

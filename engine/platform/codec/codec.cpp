@@ -1,7 +1,11 @@
 // codec.cpp - libsndfile, vorbisfile and libmpg123 over file images in memory.
+// The browser build has no libmpg123 (VADUVADOZ_NO_MP3): there an MP3 is
+// found, and refused as a format the build cannot decode.
 #include "engine/platform/codec/codec.h"
 
+#ifndef VADUVADOZ_NO_MP3
 #include <mpg123.h>
+#endif
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
@@ -161,6 +165,10 @@ bool DecodeMp3(const uint8_t* data, size_t size, DecodedPcm& out)
     size_t end = size;
     if (end >= 128 && std::memcmp(data + end - 128, "TAG", 3) == 0) end -= 128;   // ID3v1
     if (static_cast<size_t>(start) >= end) return false;
+#ifdef VADUVADOZ_NO_MP3
+    (void)out;
+    return false;
+#else
     static const bool ready = mpg123_init() == MPG123_OK;
     if (!ready) return false;
     mpg123_handle* handle = mpg123_new(nullptr, nullptr);
@@ -191,4 +199,5 @@ bool DecodeMp3(const uint8_t* data, size_t size, DecodedPcm& out)
     }
     mpg123_delete(handle);
     return ok && out.sampleRate > 0 && (out.channels == 1 || out.channels == 2) && !out.samples.empty();
+#endif
 }

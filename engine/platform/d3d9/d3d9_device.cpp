@@ -72,6 +72,7 @@ GLenum PrimitiveMode(D3DPrimitiveType type)
 //   the driver's own blocks.
 void PrepareProcessOnce()
 {
+#ifndef __EMSCRIPTEN__   // the browser's program has one heap and no shared objects
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -83,6 +84,7 @@ void PrepareProcessOnce()
             },
             nullptr);
     });
+#endif
 }
 
 }  // namespace
@@ -210,6 +212,7 @@ D3D9Device::~D3D9Device()
         glDeleteSamplers(kMaxSamplers, s_->gl_->samplers);
         glDeleteTextures(1, &s_->gl_->readbackTexture);
         glDeleteTextures(1, &s_->gl_->frontCopy);
+        for (const D3D9GlState::DepthStandIn& d : s_->gl_->depthStandIns) glDeleteRenderbuffers(1, &d.renderbuffer);
     }
     if (s_->gl_->context) SDL_GL_DeleteContext(s_->gl_->context);
 }
@@ -417,12 +420,39 @@ void D3D9Device::Backend::BindDrawFramebuffer()
     const bool depthSamplesMatch = depthSurface_ && depthSurface_->s_->samples_ == samples;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depthSurface_ && renderTarget_ && gl_->dialect.es && (!samples || depthSamplesMatch)) {
+        const uint32_t width = std::max(1u, PixelWidth(renderTarget_) >> renderTarget_->level_);
+        const uint32_t height = std::max(1u, PixelHeight(renderTarget_) >> renderTarget_->level_);
+        if (width != PixelWidth(depthSurface_) || height != PixelHeight(depthSurface_)) {
+            const GLenum format = depthSurface_->format_ == kFmtD16   ? GL_DEPTH_COMPONENT16
+                                  : depthSurface_->format_ == kFmtD32 ? GL_DEPTH_COMPONENT32F
+                                                                      : GL_DEPTH_COMPONENT24;
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      DepthStandIn(width, height, samples, format));
+            gl_->dirty &= ~kDirtyFramebuffer;
+            return;
+        }
+    }
     if (depthSurface_ && samples && depthSamplesMatch) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthSurface_->s_->glRenderbuffer_);
     } else if (depthSurface_ && !samples) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthSurface_->s_->glTexture_, 0);
     }
     gl_->dirty &= ~kDirtyFramebuffer;
+}
+
+GLuint D3D9Device::Backend::DepthStandIn(uint32_t width, uint32_t height, uint32_t samples, GLenum format)
+{
+    for (const D3D9GlState::DepthStandIn& d : gl_->depthStandIns) {
+        if (d.width == width && d.height == height && d.samples == samples && d.format == format) return d.renderbuffer;
+    }
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples), format, static_cast<GLsizei>(width),
+                                     static_cast<GLsizei>(height));
+    gl_->depthStandIns.push_back({width, height, samples, format, renderbuffer});
+    return renderbuffer;
 }
 
 D3DResult D3D9Device::Clear(uint32_t count, const D3DRect* rects, uint32_t flags, D3DColor color, float z, uint32_t)
@@ -673,6 +703,24 @@ D3DResult D3D9Device::SetMaterial(const D3DMaterial& material)
 
 // ---- Draws and the held batch ----------------------------------------------
 
+// A draw's vertices or indices into the bound buffer. Desktop OpenGL gets a
+// fresh store each draw (the driver need not wait for the last draw's). WebGL
+// clears every fresh store and checks it, which costs milliseconds a draw:
+// there the store is kept, grown when a draw needs more, and overwritten.
+void D3D9Device::Backend::StreamInto(GLenum target, GLsizeiptr& capacity, const void* data, GLsizeiptr bytes)
+{
+    if (!gl_->dialect.es) {
+        glBufferData(target, bytes, data, GL_STREAM_DRAW);
+        return;
+    }
+    if (bytes > capacity) {
+        capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
+        glBufferData(target, capacity, nullptr, GL_DYNAMIC_DRAW);
+    }
+    // (WebGL reads a length of 0 as "to the end of the source": the whole heap.)
+    if (bytes > 0) glBufferSubData(target, 0, bytes, data);
+}
+
 bool D3D9Device::Backend::PrepareDraw(uint32_t fvf, uint32_t stride, const void* vertices, uint32_t vertexCount)
 {
     if (!gl_->MakeCurrent() || !renderTarget_ || !vertices || vertexCount == 0) return false;
@@ -682,9 +730,7 @@ bool D3D9Device::Backend::PrepareDraw(uint32_t fvf, uint32_t stride, const void*
     ApplyPipelineState();
 
     glBindBuffer(GL_ARRAY_BUFFER, gl_->vertexBuffer);
-    const GLsizeiptr bytes = static_cast<GLsizeiptr>(stride) * vertexCount;
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);   // a fresh store each draw
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+    StreamInto(GL_ARRAY_BUFFER, gl_->vertexCapacity, vertices, static_cast<GLsizeiptr>(stride) * vertexCount);
 
     // Attribute layout of the flexible vertex format.
     uintptr_t offset = 0;
@@ -741,7 +787,7 @@ D3DResult D3D9Device::DrawIndexedPrimitiveUP(D3DPrimitiveType type, uint32_t min
     s_->FlushBatch();
     if (!s_->PrepareDraw(s_->fvf_, stride, vertices, used)) return kD3DErrInvalidCall;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_->gl_->indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 2, indices, GL_STREAM_DRAW);
+    s_->StreamInto(GL_ELEMENT_ARRAY_BUFFER, s_->gl_->indexCapacity, indices, static_cast<GLsizeiptr>(count) * 2);
     glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
     statistics_.drawCalls += 1;
     statistics_.primitives += primitiveCount;
@@ -818,7 +864,8 @@ void D3D9Device::Backend::FlushBatch()
     gl_->dirty |= kDirtyTransforms;
     if (PrepareDraw(batch_.fvf, batch_.stride, batch_.vertices.data(), vertexCount)) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.indices.size() * 4), batch_.indices.data(), GL_STREAM_DRAW);
+        StreamInto(GL_ELEMENT_ARRAY_BUFFER, gl_->indexCapacity, batch_.indices.data(),
+                   static_cast<GLsizeiptr>(batch_.indices.size() * 4));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_.indices.size()), GL_UNSIGNED_INT, nullptr);
         device.statistics_.drawCalls += 1;
     }

@@ -14,7 +14,6 @@
 #include <epoxy/gl.h>
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -82,7 +81,8 @@ struct ProgramKey {
         kAlphaTest, kAlphaFunc, kSpecularAdd, kFieldCount
     };
     std::array<uint8_t, kFieldCount> v{};
-    auto operator<=>(const ProgramKey&) const = default;
+    // (The browser's C++ library has no <=> for arrays yet.)
+    bool operator<(const ProgramKey& other) const { return v < other.v; }
     bool operator==(const ProgramKey&) const = default;
 };
 
@@ -123,6 +123,7 @@ struct D3D9GlState {
     GLuint vao = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
+    GLsizeiptr vertexCapacity = 0, indexCapacity = 0;   // their stores' sizes (OpenGL ES)
     GLuint drawFramebuffer = 0;
     GLuint readFramebuffer = 0;
     GLuint copyFramebuffer = 0;
@@ -133,6 +134,16 @@ struct D3D9GlState {
     GLuint frontCopy = 0;
     int frontWidth = 0, frontHeight = 0;
     bool softwareRenderer = false;
+    // WebGL takes a framebuffer only when its attachments are all one size;
+    // Direct3D (and OpenGL) draw into a target smaller than the depth surface.
+    // There a target of another size is given a depth renderbuffer of its own
+    // size (by width, height and samples), made on first use.
+    struct DepthStandIn {
+        uint32_t width, height, samples;
+        GLenum format;
+        GLuint renderbuffer;
+    };
+    std::vector<DepthStandIn> depthStandIns;
     GLuint samplers[kMaxSamplers] = {};
     bool anisotropy = false;
     bool s3tc = false;                // DXT textures can be made
@@ -180,6 +191,8 @@ struct D3D9Device::Backend {
     D3D9Surface* NewSurface(uint32_t width, uint32_t height, D3DFormat format);
     D3D9Surface* NewTextureSurface(uint32_t width, uint32_t height, D3DFormat format);
     void BindDrawFramebuffer();
+    GLuint DepthStandIn(uint32_t width, uint32_t height, uint32_t samples, GLenum format);
+    void StreamInto(GLenum target, GLsizeiptr& capacity, const void* data, GLsizeiptr bytes);
     // The fixed-function program and its state (d3d9_program.cpp).
     d3d9gl::ProgramKey DescribeProgram(uint32_t fvf) const;
     bool SelectProgram(uint32_t fvf);

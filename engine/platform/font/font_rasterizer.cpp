@@ -1,4 +1,6 @@
-// font_rasterizer.cpp - fonts through fontconfig and FreeType.
+// font_rasterizer.cpp - fonts through fontconfig and FreeType. The browser
+// has no fontconfig: there every face is the IPAGothic file the page brings
+// (kBundledFont), the face fontconfig gives the engine's names here.
 #include "engine/platform/font/font_rasterizer.h"
 
 #include <cmath>
@@ -7,7 +9,9 @@
 #include <memory>
 #include <utility>
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -27,6 +31,7 @@ struct PlatformFont {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // The Windows face names the engine asks for, and what stands in for them.
 // (UTF-8: the sources' string literals are Shift_JIS in the program.)
 const char* AliasConfiguration()
@@ -39,11 +44,17 @@ const char* AliasConfiguration()
         u8"<alias binding=\"same\"><family>MS PGothic</family><prefer><family>IPAPGothic</family></prefer></alias>"
         u8"</fontconfig>");
 }
+#endif
 
 const char* DefaultFace()
 {
     return reinterpret_cast<const char*>(u8"ＭＳ ゴシック");
 }
+
+#ifdef __EMSCRIPTEN__
+constexpr const char* kBundledFont = "/app/share/fonts/ipag.ttf";
+using FcConfig = void;
+#endif
 
 struct FontLibrary {
     bool started = false;
@@ -56,7 +67,9 @@ struct FontLibrary {
     {
         for (auto& [key, face] : faces) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
+#ifndef __EMSCRIPTEN__
         if (config) FcConfigDestroy(config);
+#endif
     }
 };
 
@@ -65,12 +78,17 @@ FontLibrary& Library()
     static FontLibrary library;
     if (!library.started) {
         library.started = true;
+#ifdef __EMSCRIPTEN__
+        if (FT_Init_FreeType(&library.library) != 0) library.failed = true;
+        return library;
+#else
         library.config = FcInitLoadConfigAndFonts();
         if (!library.config || FT_Init_FreeType(&library.library) != 0) {
             library.failed = true;
             return library;
         }
         FcConfigParseAndLoadFromMemory(library.config, reinterpret_cast<const FcChar8*>(AliasConfiguration()), FcFalse);
+#endif
     }
     return library;
 }
@@ -83,6 +101,12 @@ bool MatchFace(const std::string& family, std::string& file, int& index)
         index = it->second.second;
         return !file.empty();
     }
+#ifdef __EMSCRIPTEN__
+    file = kBundledFont;
+    index = 0;
+    lib.matches[family] = {file, index};
+    return true;
+#else
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
@@ -101,6 +125,7 @@ bool MatchFace(const std::string& family, std::string& file, int& index)
     }
     lib.matches[family] = {file, index};
     return !file.empty();
+#endif
 }
 
 FT_Face OpenFace(const std::string& file, int index)

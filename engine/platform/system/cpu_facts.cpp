@@ -1,13 +1,19 @@
 // cpu_facts.cpp - CPUID and the time-stamp counter (the compiler's
-// intrinsics, the same on every x86 system).
+// intrinsics, the same on every x86 system). Elsewhere (WebAssembly) there
+// is neither: no facts, and no clock rate.
 #include "engine/platform/system/machine_facts.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
+#define VADUVADOZ_X86 1
+#endif
 
 #include <cstring>
 
 #include "engine/platform/system/system_clock.h"
+
+#ifdef VADUVADOZ_X86
 
 CpuFacts ReadCpuFacts()
 {
@@ -50,3 +56,17 @@ double MeasureCpuMegahertz()
     const unsigned long long elapsed = __rdtsc() - ticks;
     return static_cast<double>(elapsed / 100000);
 }
+
+#else
+
+CpuFacts ReadCpuFacts()
+{
+    return CpuFacts{};
+}
+
+double MeasureCpuMegahertz()
+{
+    return 0.0;
+}
+
+#endif

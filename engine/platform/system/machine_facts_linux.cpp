@@ -1,7 +1,12 @@
-// machine_facts_linux.cpp - the system (uname) and its memory (sysinfo).
+// machine_facts_linux.cpp - the system (uname) and its memory (sysinfo; in
+// the browser, the program's heap and how far it may grow).
 #include "engine/platform/system/machine_facts.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#else
 #include <sys/sysinfo.h>
+#endif
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -26,10 +31,17 @@ std::string PlatformOperatingSystemLine()
 
 bool ReadMemoryFacts(double& totalMegabytes, double& availableMegabytes)
 {
+#ifdef __EMSCRIPTEN__
+    const double heapMax = static_cast<double>(emscripten_get_heap_max());
+    totalMegabytes = heapMax / 1048576.0;
+    availableMegabytes = (heapMax - static_cast<double>(emscripten_get_heap_size())) / 1048576.0;
+    return true;
+#else
     struct sysinfo info{};
     if (sysinfo(&info) != 0) return false;
     const double unit = static_cast<double>(info.mem_unit);
     totalMegabytes = info.totalram * unit / 1048576.0;
     availableMegabytes = (info.freeram + info.bufferram) * unit / 1048576.0;
     return true;
+#endif
 }

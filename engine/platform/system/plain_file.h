@@ -31,6 +31,15 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size);
 // Returns 0, or -1 with errno describing the failure.
 int WritePlainFileReplacing(const char* path, const void* data, int64_t size);
 
+// Whether the platform runs threads of the program's own: a browser page
+// built without them does not, and the file layer then does each file's work
+// on the caller's thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kPlatformHasThreads = false;
+#else
+constexpr bool kPlatformHasThreads = true;
+#endif
+
 // ---- Open files ----------------------------------------------------------------
 // A file opened for reading. When the path does not exist as written, its
 // components are looked up again without regard to ASCII case, as Windows

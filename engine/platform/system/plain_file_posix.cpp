@@ -1,5 +1,10 @@
 // plain_file_posix.cpp - POSIX file access: whole-file reads, replacing writes,
 // open files, directories.
+//
+// In the browser the files are Emscripten's: the program is /app/bin/vaduvadoz
+// (its data beside it as an installed game's), and the user's folder is kept
+// in the browser's IndexedDB. The page copies it there (Module.persistFiles)
+// after each replacing write, since a browser page can be closed at any time.
 #include "engine/platform/system/plain_file.h"
 
 #include <dirent.h>
@@ -13,6 +18,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
 {
@@ -57,6 +66,9 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
         errno = error;
         return -1;
     }
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (Module.persistFiles) Module.persistFiles(); });
+#endif
     return 0;
 }
 
@@ -189,6 +201,9 @@ bool PlatformChangeToNativeDirectory(const std::string& native)
 
 std::string PlatformProgramFolder()
 {
+#ifdef __EMSCRIPTEN__
+    return "/app/bin";
+#endif
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return "";

@@ -245,9 +245,14 @@ bool PlatformVideoStart(std::string& error)
     // The graphics stand-in draws with OpenGL 3.3 core into its own
     // framebuffers; the window's own buffer only receives finished frames.
     // VADUVADOZ_GL=es asks for OpenGL ES 3.0 instead, the browser's WebGL 2
-    // on the desktop, so that the two paths can be compared here.
+    // on the desktop, so that the two paths can be compared here; the
+    // browser has nothing else.
+#ifdef __EMSCRIPTEN__
+    const bool es = true;
+#else
     const char* flavour = std::getenv("VADUVADOZ_GL");
     const bool es = flavour && std::strcmp(flavour, "es") == 0;
+#endif
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -308,6 +313,10 @@ bool PlatformGetDisplayMode(int index, PlatformDisplayMode& mode)
 bool PlatformAcquireInstance(const std::string& name)
 {
     PlatformReleaseInstance();
+#ifdef __EMSCRIPTEN__
+    (void)name;
+    return true;   // a page is a program of its own: the browser has no sockets to compare with
+#endif
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return true;   // no socket at all: nothing to compare with, let it run
     sockaddr_un address{};

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# End-to-end check of the browser build, played in headless Chromium through
+# its DevTools protocol (tests/web/page_check.mjs), served by scripts/serve-web:
+# the page loads and reaches its playing frame; clicks on the table drop
+# medals (the credit read back from the save in IndexedDB); a reload resumes
+# the save; a journal recorded in the page replays in the page to the same
+# save; the picture of a given save (a short journal from it, replayed) is the
+# native build's within the bounds the Windows build is held to; a damaged
+# save in IndexedDB starts as the native build starts from it.
+#   web_e2e.sh BUILD_FOLDER WEB_BUILD_FOLDER
+set -euo pipefail
+build=$(realpath "$1")
+web=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+source "$here/common.sh"
+cd "$work"
+
+field() { save_field "$1" "$2"; }
+# A table played for a minute, and a short journal from it for the picture.
+sim --frames 1200 --save start.dat
+"$build/vaduvadoz-sim" --load start.dat --frames 10 --tap Z/3 --record frame.journal --save - > /dev/null
+# A damaged save: the first 100 bytes of one, as a write cut short leaves it.
+head -c 100 start.dat > damaged.dat
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$root/scripts/serve-web" "$web" "$port" > serve.out 2>&1 &
+for _ in $(seq 1 100); do
+  curl -sf -o /dev/null "http://127.0.0.1:$port/" && break
+  sleep 0.1
+done
+node --experimental-websocket "$root/tests/web/page_check.mjs" "http://127.0.0.1:$port/" "$work" ||
+  { echo "FAIL: the page's run"; tail -30 console.txt 2>/dev/null; exit 1; }
+echo "ok: the page loaded, played, saved and replayed in headless Chromium ($(tr '\n' ' ' < figures.txt))"
+
+recorded=$(field recorded.dat credit)
+[ "$recorded" -lt 500 ] || { echo "FAIL: twelve clicks on the table left the credit at $recorded"; exit 1; }
+echo "ok: clicks on the table dropped medals: the credit saved in the browser is $recorded of 500"
+
+resumed=$(field resumed.dat credit)
+[ "$resumed" -ge "$recorded" ] && [ "$resumed" -lt 500 ] ||
+  { echo "FAIL: the reload started with credit $resumed, the save held $recorded"; exit 1; }
+save_medals recorded.dat > before.txt
+save_medals resumed.dat > after.txt
+shared=$(awk 'NR == FNR { x[$1] = $2; z[$1] = $3; next } ($1 in x) && ($2 - x[$1]) ^ 2 + ($3 - z[$1]) ^ 2 < 1600' before.txt after.txt | wc -l)
+[ "$shared" -ge $(($(wc -l < before.txt) * 9 / 10)) ] ||
+  { echo "FAIL: of $(wc -l < before.txt) medals saved, $shared came back where they were"; exit 1; }
+echo "ok: a reload resumed the save: credit $resumed, $shared of $(wc -l < before.txt) medals where they were"
+
+cmp -s recorded.dat replayed.dat || { echo "FAIL: the journal recorded in the page replays to another save";
+  "$build/vaduvadoz-sim" --fields recorded.dat > a.txt; "$build/vaduvadoz-sim" --fields replayed.dat > b.txt;
+  diff a.txt b.txt | head -20; exit 1; }
+echo "ok: the journal recorded in the page replays in the page to the same save ($(stat -c %s run.journal) bytes)"
+
+# The same frame from the same save, as windows_e2e holds the Windows build to it.
+(cd "$build" && ./vaduvadoz --replay "$work/frame.journal" --screenshot "$work/native.png") > game.out 2> game.err ||
+  { echo "FAIL: the native build did not replay the journal"; cat game.err; exit 1; }
+differ() {   # PART: the mean difference of the two frames there (0 to 1)
+  convert native.png -crop "$1" +repage native-part.png
+  convert frame.png -crop "$1" +repage web-part.png
+  { compare -metric MAE native-part.png web-part.png null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/'
+}
+[ "$(identify -format %wx%h frame.png)" = 1024x768 ] || { echo "FAIL: the page's picture is $(identify -format %wx%h frame.png)"; exit 1; }
+scene=$(differ 1024x580+0+0)
+panel=$(differ 1024x180+0+588)
+awk -v s="$scene" -v p="$panel" 'BEGIN { exit !(s < 0.04 && p < 0.01) }' ||
+  { echo "FAIL: the frames differ: scene $scene, panel $panel"; exit 1; }
+echo "ok: the same frame from the same save as the native build: mean difference scene $scene, panel $panel"
+
+# The damaged save, started natively: the same start as in the page.
+cp damaged.dat Savedata.dat
+use_packs "$build"
+SDL_AUDIODRIVER=dummy "$build/vaduvadoz" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+quit_with_f12 "$pid"
+# What the start makes of it is the same; the credit then moves with what the
+# few medals left in the damaged part pay in each run's own seconds of play.
+for name in lotteryRange windowSizeOption screenModeOption stock boardPosition; do
+  [ "$(field Savedata.dat "$name")" = "$(field damaged-after.dat "$name")" ] ||
+    { echo "FAIL: from the damaged save, $name is $(field damaged-after.dat "$name") in the page, $(field Savedata.dat "$name") natively"; exit 1; }
+done
+for credit in "$(field Savedata.dat credit)" "$(field damaged-after.dat credit)"; do
+  [ "$credit" -ge 500 ] && [ "$credit" -le 520 ] || { echo "FAIL: from the damaged save, a credit of $credit"; exit 1; }
+done
+echo "ok: a damaged save in IndexedDB starts as it does natively (credit $(field damaged-after.dat credit) in the page," \
+     "$(field Savedata.dat credit) natively; lottery range $(field damaged-after.dat lotteryRange))"

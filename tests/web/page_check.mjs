@@ -1,0 +1,156 @@
+// page_check.mjs - plays the browser build's page in headless Chromium and
+// leaves what each visit wrote in OUT for web_e2e.sh to judge:
+//   node --experimental-websocket page_check.mjs URL OUT
+// OUT must hold frame.journal (a short journal to replay for the picture).
+// Every visit of the page is one run of the game, in one browser profile
+// (one IndexedDB):
+//   1. ?record=run.journal: waits for the playing frame (the load time), takes
+//      the main thread's busy time over ten seconds of play, clicks the table,
+//      then F12; -> recorded.dat (the save), run.journal, page.png
+//   2. a reload: the run resumes the save; F12 at once -> resumed.dat
+//   3. ?replay=run.journal&save-to=replayed.dat: the browser's own journal
+//      played back -> replayed.dat
+//   4. ?replay=frame.journal&screenshot=frame.png -> frame.png (the picture)
+//   5. the save replaced in IndexedDB by a damaged one (damaged.dat from OUT),
+//      then a visit played to its playing frame and F12 -> damaged-after.dat
+// and figures.txt: load seconds, busy milliseconds per rule frame.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Browser, sleep } from './cdp.mjs';
+
+const [url, out] = process.argv.slice(2);
+const userFolder = '/home/web_user/.local/share/vaduvadoz';
+const figures = [];
+
+// The mean brightness (0 to 1) of a part (WxH+X+Y) of the canvas's 1024 x 768.
+function meanOf(png, part) {
+  const text = execFileSync('convert', ['png:-', '-crop', part, '+repage', '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'],
+                            { input: png });
+  return Number(text.toString());
+}
+
+async function canvasShot(b) {
+  const r = await b.send('Page.captureScreenshot', { format: 'png', clip: { x: 0, y: 0, width: 1024, height: 768, scale: 1 } });
+  return Buffer.from(r.data, 'base64');
+}
+
+// The playing frame: the panel's chrome rail is drawn (the loading frame is
+// black there), as the desktop checks wait for it.
+async function waitPlaying(b) {
+  await b.waitFor('the playing frame', async () => {
+    if (await b.evaluate('Module.exitStatus !== undefined')) throw new Error('the game ended before it played\n' + b.console.join('\n'));
+    return meanOf(await canvasShot(b), '800x6+100+582') > 0.3;
+  }, 300);
+}
+
+async function readUserFile(b, name) {
+  const text = await b.evaluate(`(() => { try { const d = FS.readFile('${userFolder}/${name}');
+    let s = ''; for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+    return btoa(s); } catch (e) { return null; } })()`);
+  if (text === null) throw new Error(`the page has no ${name}\n` + b.console.slice(-20).join('\n'));
+  return Buffer.from(text, 'base64');
+}
+
+async function writeUserFile(b, name, bytes) {
+  await b.evaluate(`new Promise((resolve, reject) => {
+    const s = atob('${bytes.toString('base64')}'); const d = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) d[i] = s.charCodeAt(i);
+    FS.writeFile('${userFolder}/${name}', d);
+    Module.persistFiles((error) => error ? reject(String(error)) : resolve(true));
+  })`);
+}
+
+async function press(b, key, code, keyCode) {
+  await b.key('keyDown', key, code, keyCode);
+  await sleep(300);
+  await b.key('keyUp', key, code, keyCode);
+}
+
+// F12, and the end of the run: the page's files written out to IndexedDB.
+async function saveAndQuit(b) {
+  await press(b, 'F12', 'F12', 123);
+  await waitEnded(b);
+}
+
+async function waitEnded(b, seconds = 300) {
+  const status = await b.waitFor('the end of the run', async () => {
+    const s = await b.evaluate('Module.exitStatus');
+    return s === undefined ? null : { status: s };
+  }, seconds);
+  if (status.status !== 0) throw new Error(`the run ended with status ${status.status}\n` + b.console.join('\n'));
+}
+
+async function visit(b, query) {
+  await b.navigate(url + query);
+}
+
+const b = await Browser.start();
+try {
+  await b.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
+
+  // 1. A recorded run: the load, the frame's cost, clicks on the table.
+  const started = Date.now();
+  await visit(b, '?record=run.journal');
+  await waitPlaying(b);
+  figures.push(`load_seconds ${((Date.now() - started) / 1000).toFixed(2)}`);
+  const metric = async () => {
+    const m = (await b.send('Performance.getMetrics')).metrics;
+    return Object.fromEntries(m.map((x) => [x.name, x.value]));
+  };
+  await b.send('Performance.enable');
+  const before = await metric();
+  await sleep(10000);
+  const after = await metric();
+  const seconds = after.Timestamp - before.Timestamp;
+  // Rule frames are 20 a second when the game keeps its pace (the log's last
+  // line gives the rate it kept); the busy time is the page's main thread.
+  figures.push(`busy_ms_per_rule_frame ${((after.TaskDuration - before.TaskDuration) * 1000 / (seconds * 20)).toFixed(2)}`);
+  figures.push(`script_ms_per_rule_frame ${((after.ScriptDuration - before.ScriptDuration) * 1000 / (seconds * 20)).toFixed(2)}`);
+  figures.push(`js_heap_mb ${(after.JSHeapUsedSize / 1048576).toFixed(1)}`);
+  writeFileSync(join(out, 'page.png'), await b.screenshot());
+  for (let i = 0; i < 12; i++) {   // clicks across the table: each drops a medal
+    const x = 300 + 40 * i;
+    await b.mouse('mouseMoved', x, 330);
+    await b.mouse('mousePressed', x, 330);
+    await sleep(250);   // the game reads the button once a frame
+    await b.mouse('mouseReleased', x, 330);
+    await sleep(400);
+  }
+  await sleep(1500);
+  await saveAndQuit(b);
+  writeFileSync(join(out, 'recorded.dat'), await readUserFile(b, 'Savedata.dat'));
+  writeFileSync(join(out, 'run.journal'), await readUserFile(b, 'run.journal'));
+
+  // 2. A reload resumes the save.
+  await visit(b, '');
+  await waitPlaying(b);
+  await saveAndQuit(b);
+  writeFileSync(join(out, 'resumed.dat'), await readUserFile(b, 'Savedata.dat'));
+
+  // 3. The browser's journal played back in the browser.
+  await visit(b, '?replay=run.journal&save-to=replayed.dat');
+  await waitEnded(b);
+  writeFileSync(join(out, 'replayed.dat'), await readUserFile(b, 'replayed.dat'));
+
+  // 4. The picture of a given save: a short journal from it, replayed.
+  await writeUserFile(b, 'frame.journal', readFileSync(join(out, 'frame.journal')));
+  await visit(b, '?replay=frame.journal&screenshot=frame.png');
+  await waitEnded(b);
+  writeFileSync(join(out, 'frame.png'), await readUserFile(b, 'frame.png'));
+
+  // 5. A damaged save in IndexedDB.
+  await writeUserFile(b, 'Savedata.dat', readFileSync(join(out, 'damaged.dat')));
+  await visit(b, '');
+  await waitPlaying(b);
+  await saveAndQuit(b);
+  writeFileSync(join(out, 'damaged-after.dat'), await readUserFile(b, 'Savedata.dat'));
+  writeFileSync(join(out, 'figures.txt'), figures.join('\n') + '\n');
+  writeFileSync(join(out, 'console.txt'), b.console.join('\n') + '\n');
+} catch (error) {
+  console.error(String(error.stack || error));
+  writeFileSync(join(out, 'console.txt'), b.console.join('\n') + '\n');
+  process.exitCode = 1;
+} finally {
+  await b.close();
+}
