@@ -4,7 +4,7 @@
 // OUT must hold frame.journal (a short journal to replay for the picture).
 // Every visit of the page is one run of the game, in one browser profile
 // (one IndexedDB):
-//   1. ?record=run.journal: waits for the playing frame (the load time), takes
+//   1. ?record=run.journal&log: waits for the playing frame (the load time), takes
 //      the main thread's busy time over ten seconds of play, clicks the table,
 //      then F12; -> recorded.dat (the save), run.journal, page.png
 //   2. a reload: the run resumes the save; F12 at once -> resumed.dat
@@ -91,7 +91,7 @@ try {
 
   // 1. A recorded run: the load, the frame's cost, clicks on the table.
   const started = Date.now();
-  await visit(b, '?record=run.journal');
+  await visit(b, '?record=run.journal&log');
   await waitPlaying(b);
   figures.push(`load_seconds ${((Date.now() - started) / 1000).toFixed(2)}`);
   const metric = async () => {
@@ -121,6 +121,10 @@ try {
   await saveAndQuit(b);
   writeFileSync(join(out, 'recorded.dat'), await readUserFile(b, 'Savedata.dat'));
   writeFileSync(join(out, 'run.journal'), await readUserFile(b, 'run.journal'));
+  // The run's own figures, from its log: display and rule frames a second.
+  const log = new TextDecoder('shift_jis').decode(await readUserFile(b, 'Log.txt'));
+  const rates = /表示 ([\d.]+) FPS、ルール ([\d.]+) FPS/.exec(log);
+  if (rates) figures.push(`display_fps ${rates[1]}`, `rule_fps ${rates[2]}`);
 
   // 2. A reload resumes the save.
   await visit(b, '');
