@@ -4,7 +4,7 @@
 // OUT must hold frame.journal (a short journal to replay for the picture).
 // Every visit of the page is one run of the game, in one browser profile
 // (one IndexedDB):
-//   1. ?record=run.journal&log: waits for the playing frame (the load time), takes
+//   1. ?record=run.journal: waits for the playing frame (the load time), takes
 //      the main thread's busy time over ten seconds of play, clicks the table,
 //      then F12; -> recorded.dat (the save), run.journal, page.png
 //   2. a reload: the run resumes the save; F12 at once -> resumed.dat
@@ -91,9 +91,10 @@ try {
 
   // 1. A recorded run: the load, the frame's cost, clicks on the table.
   const started = Date.now();
-  await visit(b, '?record=run.journal&log');
+  await visit(b, '?record=run.journal');
   await waitPlaying(b);
-  figures.push(`load_seconds ${((Date.now() - started) / 1000).toFixed(2)}`);
+  const playing = Date.now();
+  figures.push(`load_seconds ${((playing - started) / 1000).toFixed(2)}`);
   const metric = async () => {
     const m = (await b.send('Performance.getMetrics')).metrics;
     return Object.fromEntries(m.map((x) => [x.name, x.value]));
@@ -103,11 +104,10 @@ try {
   await sleep(10000);
   const after = await metric();
   const seconds = after.Timestamp - before.Timestamp;
-  // Rule frames are 20 a second when the game keeps its pace (the log's last
-  // line gives the rate it kept); the busy time is the page's main thread.
-  figures.push(`busy_ms_per_rule_frame ${((after.TaskDuration - before.TaskDuration) * 1000 / (seconds * 20)).toFixed(2)}`);
-  figures.push(`script_ms_per_rule_frame ${((after.ScriptDuration - before.ScriptDuration) * 1000 / (seconds * 20)).toFixed(2)}`);
-  figures.push(`js_heap_mb ${(after.JSHeapUsedSize / 1048576).toFixed(1)}`);
+  // The page's main thread: its busy share of those seconds (its script's,
+  // the WebGL calls waiting on the GPU process among it).
+  const busyShare = (after.TaskDuration - before.TaskDuration) / seconds;
+  figures.push(`main_thread_busy_percent ${(100 * busyShare).toFixed(0)}`);
   writeFileSync(join(out, 'page.png'), await b.screenshot());
   for (let i = 0; i < 12; i++) {   // clicks across the table: each drops a medal
     const x = 300 + 40 * i;
@@ -118,13 +118,17 @@ try {
     await sleep(400);
   }
   await sleep(1500);
+  const ended = Date.now();
   await saveAndQuit(b);
   writeFileSync(join(out, 'recorded.dat'), await readUserFile(b, 'Savedata.dat'));
   writeFileSync(join(out, 'run.journal'), await readUserFile(b, 'run.journal'));
-  // The run's own figures, from its log: display and rule frames a second.
-  const log = new TextDecoder('shift_jis').decode(await readUserFile(b, 'Log.txt'));
-  const rates = /表示 ([\d.]+) FPS、ルール ([\d.]+) FPS/.exec(log);
-  if (rates) figures.push(`display_fps ${rates[1]}`, `rule_fps ${rates[2]}`);
+  // Rule frames a second of play: the frames the journal holds over the
+  // time from the playing frame to F12.
+  const recorded = b.console.map((line) => /(\d+) frames recorded/.exec(line)).find((m) => m);
+  if (recorded) {
+    const rate = Number(recorded[1]) / ((ended - playing) / 1000);
+    figures.push(`rule_frames_per_second ${rate.toFixed(1)}`, `main_thread_ms_per_rule_frame ${(1000 * busyShare / rate).toFixed(1)}`);
+  }
 
   // 2. A reload resumes the save.
   await visit(b, '');

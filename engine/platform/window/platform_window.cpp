@@ -140,6 +140,12 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
         case SDL_WINDOWEVENT_CLOSE: event.type = PlatformEventType::Close; return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED: event.type = PlatformEventType::Activate; return true;
         case SDL_WINDOWEVENT_FOCUS_LOST: event.type = PlatformEventType::Deactivate; return true;
+#ifdef __EMSCRIPTEN__
+        // A page whose tab is not shown stands still as a window without focus
+        // does (a hidden tab need not lose the focus first).
+        case SDL_WINDOWEVENT_HIDDEN: event.type = PlatformEventType::Deactivate; return true;
+        case SDL_WINDOWEVENT_SHOWN: event.type = PlatformEventType::Activate; return true;
+#endif
         case SDL_WINDOWEVENT_EXPOSED: event.type = PlatformEventType::Expose; return true;
         case SDL_WINDOWEVENT_LEAVE: event.type = PlatformEventType::PointerLeave; return true;
         case SDL_WINDOWEVENT_MOVED:
