@@ -85,25 +85,13 @@ set(ENGINE_WINDOWS_SOURCES
   platform/system/system_clock_win32.cpp
   platform/window/platform_window_win32.cpp
 )
-# The browser's (Emscripten): the Linux stand-ins over SDL2's browser back-ends
-# and WebGL 2, with the music pre-rendered and the code tables generated.
-set(ENGINE_WEB_SOURCES
-  platform/audio/mixer_device_sdl.cpp
-  platform/d3d9/d3d9_device.cpp
-  platform/d3d9/d3d9_formats.cpp
-  platform/d3d9/d3d9_program.cpp
-  platform/d3d9/d3d9_resources.cpp
-  platform/d3d9/d3d9_shaders.cpp
-  platform/font/font_rasterizer.cpp
-  platform/midi/midi_player_web.cpp
-  platform/system/code_page_table.cpp
-  platform/system/cp932_table.cpp
-  platform/system/ini_text_inih.cpp
-  platform/system/machine_facts_linux.cpp
-  platform/system/plain_file_posix.cpp
-  platform/system/system_clock.cpp
-  platform/window/platform_window.cpp
-)
+# The browser's (Emscripten): the Linux stand-ins over SDL2's browser
+# back-ends and WebGL 2, with the music's recordings for the synthesizer and
+# generated code tables for iconv.
+set(ENGINE_WEB_SOURCES ${ENGINE_LINUX_SOURCES})
+list(REMOVE_ITEM ENGINE_WEB_SOURCES platform/midi/midi_player.cpp platform/system/code_page_iconv.cpp)
+list(APPEND ENGINE_WEB_SOURCES platform/midi/midi_player_web.cpp platform/system/code_page_table.cpp
+                               platform/system/cp932_table.cpp)
 if(EMSCRIPTEN)
   list(APPEND ENGINE_BASE_SOURCES ${ENGINE_WEB_SOURCES})
 elseif(WIN32)
