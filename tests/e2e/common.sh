@@ -3,12 +3,21 @@
 # WIDTHxHEIGHT), gives it a work folder, ends any program it
 # left running (a game would hold the single-instance lock for the next
 # check) and removes the folder on exit, and offers key and window helpers.
+# The server is not reset when its last client leaves (-noreset): between two
+# runs of the game only the short searches are connected, and each reset
+# rebuilds the keyboard map and takes new connections only when it is done.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -noreset" "$0" "$@"
 fi
 unset SDL_VIDEODRIVER
 work=$(mktemp -d)
+# A failed check says how the last program it started (pid) ended.
 e2e_cleanup() {
+  local status=$? p
+  if [ "$status" != 0 ] && [ -n "${pid:-}" ] && ! still_running "$pid"; then
+    wait "$pid" 2>/dev/null && p=0 || p=$?
+    echo "(the last program started, pid $pid, ended with status $p)" >&2
+  fi
   for p in $(jobs -p); do
     kill "$p" 2>/dev/null || true
     timeout 30 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true
@@ -129,9 +138,9 @@ hold_for_credit() {
 # reaped (the caller's shell waits on a command substitution) is a zombie,
 # which kill -0 still finds.
 still_running() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-  [[ "$state" != Z* ]]
+  local stat
+  read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
+  [[ "${stat##*) }" != Z* ]]   # the state follows the parenthesised name
 }
 
 # Prints the id of the game's window, or fails saying whether the game still
@@ -162,6 +171,10 @@ game_window() {
     echo "FAIL: no game window (game $(still_running "$pid" && echo running || echo ended))" >&2
     xwininfo -root -children 2>&1 | tail -n +5 | head -n 20 >&2 || true
     cat game.err >&2
+    if [ -f Log.txt ]; then
+      echo "the end of its Log.txt:" >&2
+      iconv -f CP932 -t UTF-8 Log.txt 2>/dev/null | tail -n 15 >&2 || true
+    fi
     return 1
   fi
   echo "$window"
