@@ -11,7 +11,7 @@ set -euo pipefail
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy VADUVADOZ_LOG=1   # a start that fails shows the end of its log
 cd "$work"
 use_packs "$build"
 
