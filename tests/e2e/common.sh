@@ -11,12 +11,17 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 unset SDL_VIDEODRIVER
 work=$(mktemp -d)
-# A failed check says how the last program it started (pid) ended.
+# A failed check says how the last program it started (pid) ended, unless
+# the check had already waited for it (wait then answers 127). A background
+# job is a copy of this shell until it starts its program, trap included: one
+# stopped in that moment must not clean up under the check.
+e2e_shell=$BASHPID
 e2e_cleanup() {
   local status=$? p
+  [ "$BASHPID" = "$e2e_shell" ] || return 0
   if [ "$status" != 0 ] && [ -n "${pid:-}" ] && ! still_running "$pid"; then
     wait "$pid" 2>/dev/null && p=0 || p=$?
-    echo "(the last program started, pid $pid, ended with status $p)" >&2
+    [ "$p" = 127 ] || echo "(the last program started, pid $pid, ended with status $p)" >&2
   fi
   for p in $(jobs -p); do
     kill "$p" 2>/dev/null || true
