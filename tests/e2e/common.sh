@@ -1,8 +1,23 @@
-# Shared by the end-to-end checks (sourced): runs the calling script under
-# Xvfb when there is no display (a 1280 x 1024 screen, or E2E_SCREEN
-# WIDTHxHEIGHT), gives it a work folder, ends any program it
-# left running (a game would hold the single-instance lock for the next
-# check) and removes the folder on exit, and offers key and window helpers.
+# Shared by the end-to-end checks (sourced): runs the calling script in a
+# network namespace of its own where it can, under Xvfb when there is no
+# display (a 1280 x 1024 screen, or E2E_SCREEN WIDTHxHEIGHT), gives it a work
+# folder, ends any program it left running (a game would hold the
+# single-instance lock for the next check) and removes the folder on exit,
+# and offers key, window and waiting helpers.
+#
+# The game's one-copy lock is an abstract socket, and abstract names belong to
+# a network namespace: in a namespace of its own (as root; elsewhere the check
+# runs as before) neither a player's game nor another checkout's checks on the
+# same machine can refuse the check's copy. Only the loopback device is there,
+# up (the page's checks serve on it); X and PulseAudio are reached through
+# their sockets in the file system.
+if [ -z "${E2E_NETNS:-}" ]; then
+  export E2E_NETNS=shared
+  if [ "$(id -u)" = 0 ] && command -v ip > /dev/null && unshare --net true 2> /dev/null; then
+    export E2E_NETNS=own
+    exec unshare --net bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+  fi
+fi
 # The server is not reset when its last client leaves (-noreset): between two
 # runs of the game only the short searches are connected, and each reset
 # rebuilds the keyboard map and takes new connections only when it is done.
@@ -11,17 +26,25 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 unset SDL_VIDEODRIVER
 work=$(mktemp -d)
-# A failed check says how the last program it started (pid) ended, unless
-# the check had already waited for it (wait then answers 127). A background
-# job is a copy of this shell until it starts its program, trap included: one
-# stopped in that moment must not clean up under the check.
+# The X server's process, from its lock file, so that a wait can tell that it
+# ended (empty for a display that is not local).
+xserver_pid=$(tr -d ' ' < "/tmp/.X${DISPLAY#*:}-lock" 2> /dev/null || true)
+xserver_pid=${xserver_pid%%[!0-9]*}
+# A failed check says how the game or the last program it started ended
+# (game_pid, pid), unless the check had already waited for it (wait then
+# answers 127). A background job is a copy of this shell until it starts its
+# program, trap included: one stopped in that moment must not clean up under
+# the check.
 e2e_shell=$BASHPID
 e2e_cleanup() {
-  local status=$? p
+  local status=$? p q
   [ "$BASHPID" = "$e2e_shell" ] || return 0
-  if [ "$status" != 0 ] && [ -n "${pid:-}" ] && ! still_running "$pid"; then
-    wait "$pid" 2>/dev/null && p=0 || p=$?
-    [ "$p" = 127 ] || echo "(the last program started, pid $pid, ended with status $p)" >&2
+  if [ "$status" != 0 ]; then
+    for p in ${game_pid:-} ${pid:-}; do
+      still_running "$p" && continue
+      wait "$p" 2>/dev/null && q=0 || q=$?
+      [ "$q" = 127 ] || echo "(the program started last, pid $p, ended with status $q)" >&2
+    done
   fi
   for p in $(jobs -p); do
     kill "$p" 2>/dev/null || true
@@ -31,16 +54,53 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# True while the process PID runs: one that has ended but is not yet
+# reaped (the caller's shell waits on a command substitution) is a zombie,
+# which kill -0 still finds.
+still_running() {
+  local stat
+  read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
+  [[ "${stat##*) }" != Z* ]]   # the state follows the parenthesised name
+}
+
+# Fails, saying so, when the X server or the program PID (none for "-") has
+# ended while the check waited for WHAT.
+under_check_alive() {
+  local pid=$1 what=$2
+  if [ -n "$xserver_pid" ] && ! still_running "$xserver_pid"; then
+    echo "FAIL: the X server (pid $xserver_pid) ended while the check waited for the $what" >&2
+    return 1
+  fi
+  if [ "$pid" != - ] && ! still_running "$pid"; then
+    echo "FAIL: the program (pid $pid) ended while the check waited for the $what" >&2
+    [ ! -s game.err ] || tail -n 20 game.err >&2
+    return 1
+  fi
+}
+
+# Every wait of the checks: wait_until SECONDS WHAT PID COMMAND [ARG...] runs
+# COMMAND every POLL seconds (0.25) until it succeeds. It fails, saying what it
+# waited for, after SECONDS, and at once when the X server or the program PID
+# ("-" for none) ends.
+wait_until() {
+  local seconds=$1 what=$2 pid=$3 deadline
+  shift 3
+  deadline=$((SECONDS + seconds))
+  until "$@"; do
+    under_check_alive "$pid" "$what" || return 1
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "FAIL: no $what within $seconds s" >&2
+      return 1
+    fi
+    sleep "${POLL:-0.25}"
+  done
+}
+
 # Sends a key event (xdotool keydown/keyup KEY). On a loaded machine the X
 # server now and then refuses a new connection for a moment; a refused
 # command sent nothing, so it is sent again.
-key_event() {
-  for _ in $(seq 1 50); do
-    xdotool "$1" "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  xdotool "$1" "$2"
-}
+key_event() { POLL=0.1 wait_until 5 "key event $1 $2 sent" - xdotool_quiet "$1" "$2"; }
+xdotool_quiet() { xdotool "$@" 2> /dev/null; }
 # Holds a key long enough for a 20-frames-per-second game to see it.
 hold() { key_event keydown "$1"; sleep "${2:-0.2}"; key_event keyup "$1"; sleep 0.2; }
 
@@ -51,18 +111,11 @@ hold() { key_event keydown "$1"; sleep "${2:-0.2}"; key_event keyup "$1"; sleep 
 # connection (as key_event does); nothing when the window is gone.
 window_png() {
   local shot
-  for _ in $(seq 1 20); do
-    shot=$(mktemp "$work/shot.XXXXXX")
-    if import -window "$1" "png:$shot" 2>/dev/null && [ -s "$shot" ]; then
-      cat "$shot"
-      rm -f "$shot"
-      return 0
-    fi
-    rm -f "$shot"
-    sleep 0.1
-  done
-  return 1
+  shot=$(mktemp "$work/shot.XXXXXX")
+  POLL=0.1 wait_until 5 "picture of window $1" - import_into "$1" "$shot" 2> /dev/null && cat "$shot" || { rm -f "$shot"; return 1; }
+  rm -f "$shot"
 }
+import_into() { import -window "$1" "png:$2" 2> /dev/null && [ -s "$2" ]; }
 # The game's 4:3 picture inside a window of any shape (the rest is bars),
 # as PNG at 1024 x 768.
 picture_png() {
@@ -94,28 +147,17 @@ readonly panel_rail=800x6+100+582 credit_digits=260x60+20+650
 # Waits until the game in WINDOW (pid PID) draws its playing frame: the bottom
 # panel's chrome rail is there (the loading frame is black there). Loading can
 # take long on a busy machine or under the sanitizers: up to three minutes.
-wait_playing() {
-  local window=$1 pid=$2 mean
-  for _ in $(seq 1 360); do
-    mean=$(screen_mean "$window" "$panel_rail")
-    awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.3) }' && return 0
-    kill -0 "$pid" 2>/dev/null || { echo "FAIL: the game ended before it played" >&2; cat game.err >&2; return 1; }
-    sleep 0.5
-  done
-  echo "FAIL: the game never drew its playing frame" >&2
-  return 1
+wait_playing() { POLL=0.5 wait_until 180 "playing frame of the game" "$2" mean_above "$1" "$panel_rail" 0.3; }
+# True when the part PART of WINDOW is brighter than LEVEL (0 to 1) on average.
+mean_above() {
+  local mean
+  mean=$(screen_mean "$1" "$2")
+  awk -v m="${mean:-0}" -v l="$3" 'BEGIN { exit !(m > l) }'
 }
 
 # Waits until the part PART of WINDOW differs from the checksum BEFORE.
-wait_changed() {
-  local window=$1 part=$2 before=$3
-  for _ in $(seq 1 240); do
-    [ "$(screen_part "$window" "$part")" != "$before" ] && return 0
-    sleep 0.25
-  done
-  echo "FAIL: the screen at $part did not change" >&2
-  return 1
-}
+wait_changed() { wait_until 90 "change of the screen at $2" - part_differs "$@"; }
+part_differs() { [ "$(screen_part "$1" "$2")" != "$3" ]; }
 
 # Presses KEY (a tap, or held with the other keys given) and waits for its
 # effect: the credit shown in WINDOW changes (a drop spends a medal).
@@ -139,15 +181,6 @@ hold_for_credit() {
   sleep 0.2
 }
 
-# True while the process PID runs: one that has ended but is not yet
-# reaped (the caller's shell waits on a command substitution) is a zombie,
-# which kill -0 still finds.
-still_running() {
-  local stat
-  read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
-  [[ "${stat##*) }" != Z* ]]   # the state follows the parenthesised name
-}
-
 # Prints the id of the game's window, or fails saying whether the game still
 # runs and what the searches saw. The window is found by its title, else by
 # the game's process (the _NET_WM_PID the graphics library sets), and must
@@ -158,22 +191,9 @@ still_running() {
 # made again, for up to three minutes of the game running. A check whose run
 # ends on its own does not search at all: it reads what the run wrote.
 game_window() {
-  local pid=$1 window="" id
-  local deadline=$((SECONDS + 180))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    for id in $(xdotool search --name "vaduvadoz" 2>/dev/null; xdotool search --pid "$pid" 2>/dev/null); do
-      # Only a window on screen: Wine gives the process hidden 1 x 1 windows
-      # of its own (its input method's) before the game's.
-      if xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable'; then
-        window=$id
-        break 2
-      fi
-    done
-    still_running "$pid" || break
-    sleep 0.25
-  done
-  if [ -z "$window" ]; then
-    echo "FAIL: no game window (game $(still_running "$pid" && echo running || echo ended))" >&2
+  local pid=$1 window
+  if ! window=$(wait_until 180 "window of the game" "$pid" viewable_game_window "$pid"); then
+    echo "(game $(still_running "$pid" && echo running || echo ended); the windows on screen:)" >&2
     xwininfo -root -children 2>&1 | tail -n +5 | head -n 20 >&2 || true
     cat game.err >&2
     if [ -f Log.txt ]; then
@@ -183,6 +203,18 @@ game_window() {
     return 1
   fi
   echo "$window"
+}
+# Prints the first window of the game (pid PID) on screen: Wine gives the
+# process hidden 1 x 1 windows of its own (its input method's) before the game's.
+viewable_game_window() {
+  local id
+  for id in $(xdotool search --name "vaduvadoz" 2>/dev/null; xdotool search --pid "$1" 2>/dev/null); do
+    if xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
 }
 
 # Waits up to SECONDS (60) for the background program PID to end and sets
@@ -204,7 +236,7 @@ quit_with_f12() {
   local pid=$1
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     hold F12
-    kill -0 "$pid" 2>/dev/null || break
+    still_running "$pid" || break
     sleep 1
   done
   wait_end "$pid"
@@ -247,6 +279,11 @@ music_in_mix() {
   pitch=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n remix 1 trim "$from" 1 stat 2>&1 | awk '/^Rough/ { print $3 }')
   awk -v f="${pitch:-0}" 'BEGIN { n = int((f - 100) / 200 + 0.5); print (n >= 1 && n <= 4 && (f - 100 - 200 * n) ^ 2 < 2500) ? n : 0 }'
 }
+
+# Waits until the game (PID) is heard playing a piece of tone music in the mix
+# FILE (its loading can take up to three minutes under the sanitizers).
+wait_music() { POLL=0.5 wait_until 180 "music in the mix" "$1" music_heard "$2" || exit 1; }
+music_heard() { [ "$(music_in_mix "$1" 0)" != 0 ]; }
 
 # A field of a save by name, as the simulator prints them (array elements as
 # name[i]): save_field FILE NAME. Fails when the save has no such field.

@@ -23,27 +23,20 @@ mix_rms() {
   from=$(awk -v b="$bytes" -v s="$2" 'BEGIN { t = b / 176400 - s - 1; print (t < 0 ? 0 : t) }')
   sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n trim "$from" 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'
 }
+# True when the mix FILE is silent (or, with "loud", not).
+mix_is() {
+  local rms
+  [ -s "$1" ] || return 1
+  rms=$(mix_rms "$1" 0.2)
+  if [ "$2" = silent ]; then awk -v r="$rms" 'BEGIN { exit !(r == "-inf" || r < -90) }'
+  else awk -v r="$rms" 'BEGIN { exit !(r != "-inf" && r > -60) }'; fi
+}
 # Waits until the mix is silent (or, with "loud", not).
 wait_mix() {
-  local file=$1 want=$2 rms=""
-  for _ in $(seq 1 120); do
-    sleep 0.5
-    [ -s "$file" ] || continue
-    rms=$(mix_rms "$file" 0.2)
-    if [ "$want" = silent ]; then awk -v r="$rms" 'BEGIN { exit !(r == "-inf" || r < -90) }' && return 0
-    else awk -v r="$rms" 'BEGIN { exit !(r != "-inf" && r > -60) }' && return 0; fi
-  done
-  echo "FAIL: the mix did not become $want (RMS $rms dB)"
-  exit 1
+  POLL=0.5 wait_until 60 "$2 mix" "$game_pid" mix_is "$1" "$2" || { echo "(its last second: RMS $(mix_rms "$1" 0.2) dB)"; exit 1; }
 }
-wait_size() {
-  for _ in $(seq 1 120); do
-    [ "$(window_size "$1")" = "$2" ] && return 0
-    sleep 0.25
-  done
-  echo "FAIL: the window is $(window_size "$1"), not $2"
-  exit 1
-}
+size_is() { [ "$(window_size "$1")" = "$2" ]; }
+wait_size() { wait_until 30 "window size of $2" "$game_pid" size_is "$1" "$2" || { echo "(the window is $(window_size "$1"))"; exit 1; }; }
 
 start_with_mix "$work/mix.raw"
 window=$(game_window "$game_pid")

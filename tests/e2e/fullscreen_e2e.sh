@@ -16,10 +16,9 @@ export SDL_AUDIODRIVER=dummy
 cd "$work"
 use_packs "$build"
 openbox --sm-disable > openbox.log 2>&1 &
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+openbox_pid=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+POLL=0.1 wait_until 30 "window manager" "$openbox_pid" wm_running || { cat openbox.log; exit 1; }
 
 # The window's place and size as X,Y,WIDTHxHEIGHT.
 window_geometry() {
@@ -27,17 +26,14 @@ window_geometry() {
                           /Width:/ {w=$2} /Height:/ {h=$2} END {print x "," y "," w "x" h}'
 }
 screen_dimensions() { xdpyinfo | awk '/dimensions:/ {print $2}'; }
-# Waits until the window's geometry is (or, with "!", is not) WANTED.
+# True when the window's geometry is (or, with "!", is not) WANTED.
+geometry_is() {
+  local now
+  now=$(window_geometry "$1")
+  if [ "${2#!}" != "$2" ]; then [ "$now" != "${2#!}" ]; else [ "$now" = "$2" ]; fi
+}
 wait_geometry() {
-  local window=$1 wanted=$2 now=""
-  for _ in $(seq 1 120); do
-    now=$(window_geometry "$window")
-    if [ "${wanted#!}" != "$wanted" ]; then [ "$now" != "${wanted#!}" ] && return 0
-    else [ "$now" = "$wanted" ] && return 0; fi
-    sleep 0.25
-  done
-  echo "FAIL: the window stayed at $now (wanted $wanted)"
-  exit 1
+  wait_until 30 "window geometry $2" "$pid" geometry_is "$1" "$2" || { echo "(the window is at $(window_geometry "$1"))"; exit 1; }
 }
 alt_enter() { key_event keydown Alt_L; hold Return; key_event keyup Alt_L; }
 

@@ -15,11 +15,7 @@ use_tone_music "$build"
 
 sim --frames 400000 --until step --save Savedata.dat
 start_with_mix "$work/mix.raw"
-for _ in $(seq 1 360); do   # the loading is over when the music starts
-  [ "$(music_in_mix mix.raw 0)" != 0 ] && break
-  kill -0 "$game_pid" 2>/dev/null || { echo "FAIL: the game ended before its music"; cat game.err; exit 1; }
-  sleep 0.5
-done
+wait_music "$game_pid" mix.raw   # the loading is over when the music starts
 heard=0
 for i in $(seq 1 240); do
   if [ "$i" -le 6 ]; then

@@ -18,11 +18,7 @@ use_tone_music "$build"
 play_then_f12() {
   rm -f mix.raw
   start_with_mix "$work/mix.raw"
-  for _ in $(seq 1 360); do
-    [ "$(music_in_mix mix.raw 0)" != 0 ] && break
-    kill -0 "$game_pid" 2>/dev/null || { echo "FAIL: the game ended before its music"; cat game.err; exit 1; }
-    sleep 0.5
-  done
+  wait_music "$game_pid" mix.raw
   sleep "$1"
   quit_with_f12 "$game_pid"
 }

@@ -25,12 +25,12 @@ head -c 100 start.dat > damaged.dat
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$root/scripts/serve-web" "$web" "$port" > serve.out 2>&1 &
-for _ in $(seq 1 100); do
-  curl -sf -o /dev/null "http://127.0.0.1:$port/" && break
-  sleep 0.1
-done
-node --experimental-websocket "$root/tests/web/page_check.mjs" "http://127.0.0.1:$port/" "$work" ||
+server=$!
+serving() { curl -sf -o /dev/null "http://127.0.0.1:$port/"; }
+wait_until 30 "the page's server" "$server" serving || { cat serve.out; exit 1; }
+timeout --kill-after=10 1500 node "$root/tests/web/page_check.mjs" "http://127.0.0.1:$port/" "$work" ||
   { echo "FAIL: the page's run"; tail -30 console.txt 2>/dev/null; exit 1; }
+still_running "$server" || { echo "FAIL: the page's server ended during the run"; cat serve.out; exit 1; }
 echo "ok: the page loaded, played, saved and replayed in headless Chromium ($(tr '\n' ' ' < figures.txt))"
 
 recorded=$(field recorded.dat credit)

@@ -44,18 +44,14 @@ pid=$!
 window=$(game_window "$pid")
 wait_playing "$window" "$pid"
 xdotool windowsize "$window" 1000 500
-for _ in $(seq 1 120); do [ "$(window_size "$window")" = 1000x500 ] && break; sleep 0.25; done
-[ "$(window_size "$window")" = 1000x500 ] || { echo "FAIL: the window did not take 1000 x 500"; exit 1; }
+size_is() { [ "$(window_size "$1")" = "$2" ]; }
+wait_until 30 "window size of 1000 x 500" "$pid" size_is "$window" 1000x500 || exit 1
 wait_playing "$window" "$pid"
+black() { awk -v m="$(window_mean "$window" "$1")" 'BEGIN { exit !(m != "" && m < 0.01) }'; }
 bars() {   # PART...: each part of the window is black
-  local part mean
+  local part
   for part in "$@"; do
-    for _ in $(seq 1 40); do
-      mean=$(window_mean "$window" "$part")
-      awk -v m="$mean" 'BEGIN { exit !(m < 0.01) }' && continue 2
-      sleep 0.25
-    done
-    echo "FAIL: the bar at $part is not black ($mean)"; exit 1
+    wait_until 10 "black bar at $part" "$pid" black "$part" || exit 1
   done
 }
 bars 160x500+0+0 160x500+840+0
@@ -63,8 +59,7 @@ mean=$(window_mean "$window" 600x400+200+50)
 awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || { echo "FAIL: the picture between the bars is dark ($mean)"; exit 1; }
 echo "ok: at 1000 x 500 the picture is 667 x 500 between bars"
 hold F11
-for _ in $(seq 1 120); do [ "$(window_size "$window")" = 1280x1024 ] && break; sleep 0.25; done
-[ "$(window_size "$window")" = 1280x1024 ] || { echo "FAIL: F11 left the window at $(window_size "$window")"; exit 1; }
+wait_until 30 "full-screen window of 1280 x 1024 after F11" "$pid" size_is "$window" 1280x1024 || exit 1
 bars 1280x30+0+0 1280x30+0+994
 hold F12
 wait_end "$pid" 90
@@ -104,9 +99,9 @@ echo "ok: Japanese names on the Windows command line and on disk"
 # rendering; the scene is the same but for rasterization (edges, filtered
 # textures): a missing texture or model shows far above these bounds.
 "$build/vaduvadoz-sim" --load Savedata.dat --frames 10 --tap Z/3 --record frame.journal --save - > /dev/null
-(cd "$build" && ./vaduvadoz --replay "$work/frame.journal" --screenshot "$work/linux.png") > game.out 2> game.err ||
+(cd "$build" && timeout 300 ./vaduvadoz --replay "$work/frame.journal" --screenshot "$work/linux.png") > game.out 2> game.err ||
   { echo "FAIL: the Linux build did not replay the journal"; cat game.err; exit 1; }
-(cd "$windows" && wine ./vaduvadoz.exe --replay "$work/frame.journal" --screenshot "$work/windows.png") > game.out 2> game.err ||
+(cd "$windows" && timeout 300 wine ./vaduvadoz.exe --replay "$work/frame.journal" --screenshot "$work/windows.png") > game.out 2> game.err ||
   { echo "FAIL: the Windows build did not replay the journal"; cat game.err; exit 1; }
 differ() {   # PART: the mean difference of the two frames there (0 to 1)
   convert linux.png -crop "$1" +repage linux-part.png

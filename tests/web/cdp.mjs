@@ -1,11 +1,36 @@
 // cdp.mjs - a headless Chromium driven through its DevTools protocol, for the
-// browser build's checks (node 20 with --experimental-websocket).
+// browser build's checks. The connection is Debian's node-ws (node 18 has no
+// WebSocket of its own). Every call has a time limit, and a Chromium that ends
+// or a connection that closes fails every call waiting on it at once, saying so.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { get } from 'node:http';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Debian's node finds its packages by name; a node from elsewhere only by their folder.
+const require = createRequire(import.meta.url);
+const WebSocket = (() => {
+  try { return require('ws'); } catch { return require('/usr/share/nodejs/ws'); }
+})();
+
+// The longest any one DevTools call may take (a screenshot of a busy page is the slowest).
+const callSeconds = 120;
+
+function getJson(url) {
+  return new Promise((resolve, reject) => {
+    const request = get(url, (response) => {
+      let text = '';
+      response.on('data', (chunk) => { text += chunk; });
+      response.on('end', () => { try { resolve(JSON.parse(text)); } catch (e) { reject(e); } });
+    });
+    request.setTimeout(30000, () => request.destroy(new Error(`no answer from ${url}`)));
+    request.on('error', reject);
+  });
+}
 
 export class Browser {
   // Starts Chromium with a profile of its own (an empty IndexedDB), or the
@@ -20,33 +45,56 @@ export class Browser {
       '--autoplay-policy=no-user-gesture-required', '--no-first-run', '--no-default-browser-check',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding', 'about:blank'],
     { stdio: ['ignore', 'ignore', 'pipe'] });
+    browser.stderr = '';
+    browser.process.stderr.on('data', (chunk) => {
+      browser.stderr = (browser.stderr + chunk).slice(-4000);
+    });
+    browser.ended = new Promise((resolve) => browser.process.on('exit', (code, signal) => {
+      browser.exitText = signal ? `signal ${signal}` : `status ${code}`;
+      browser.fail(new Error(`chromium ended (${browser.exitText}) under the check:\n${browser.stderr}`));
+      resolve();
+    }));
     const endpoint = await new Promise((resolve, reject) => {
-      let text = '';
-      const timer = setTimeout(() => reject(new Error('chromium did not start: ' + text)), 60000);
-      browser.process.stderr.on('data', (chunk) => {
-        text += chunk;
-        const m = /DevTools listening on (ws:\/\/\S+)/.exec(text);
+      const timer = setTimeout(() => reject(new Error('chromium did not start within 60 s: ' + browser.stderr)), 60000);
+      browser.process.stderr.on('data', () => {
+        const m = /DevTools listening on (ws:\/\/\S+)/.exec(browser.stderr);
         if (m) { clearTimeout(timer); resolve(m[1]); }
       });
-      browser.process.on('exit', (code) => reject(new Error(`chromium ended (${code}): ${text}`)));
+      browser.process.on('exit', () => { clearTimeout(timer); reject(browser.dead); });
     });
     const port = new URL(endpoint).port;
-    const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    const targets = await getJson(`http://127.0.0.1:${port}/json/list`);
     const page = targets.find((t) => t.type === 'page');
     await browser.connect(page.webSocketDebuggerUrl);
     return browser;
   }
 
-  async connect(url) {
+  constructor() {
     this.nextId = 1;
     this.pending = new Map();
     this.listeners = [];
     this.console = [];
+    this.dead = null;
+  }
+
+  // Ends every call still waiting with ERROR, and every later one at once.
+  fail(error) {
+    if (!this.dead) this.dead = error;
+    for (const { reject } of this.pending.values()) reject(this.dead);
+    this.pending.clear();
+  }
+
+  async connect(url) {
     this.socket = new WebSocket(url);
     await new Promise((resolve, reject) => {
       this.socket.onopen = resolve;
-      this.socket.onerror = () => reject(new Error('no DevTools connection'));
+      this.socket.onerror = (e) => reject(new Error('no DevTools connection: ' + (e.message || e.type)));
     });
+    this.socket.onerror = (e) => this.fail(new Error('the DevTools connection failed: ' + (e.message || e.type)));
+    // A Chromium that dies closes the connection first: its end, if it comes
+    // within a moment, is the better message.
+    this.socket.onclose = () => Promise.race([this.ended, sleep(2000)])
+      .then(() => this.fail(new Error('the DevTools connection closed, chromium still running')));
     this.socket.onmessage = (message) => {
       const m = JSON.parse(message.data);
       if (m.id && this.pending.has(m.id)) {
@@ -77,9 +125,17 @@ export class Browser {
   }
 
   send(method, params = {}) {
+    if (this.dead) return Promise.reject(this.dead);
     const id = this.nextId++;
-    this.socket.send(JSON.stringify({ id, method, params }));
-    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`no answer to ${method} within ${callSeconds} s`));
+      }, callSeconds * 1000);
+      const done = (f) => (value) => { clearTimeout(timer); f(value); };
+      this.pending.set(id, { resolve: done(resolve), reject: done(reject) });
+      this.socket.send(JSON.stringify({ id, method, params }));
+    });
   }
 
   // The value of a JavaScript expression in the page (promises awaited).
@@ -89,18 +145,20 @@ export class Browser {
     return r.result.value;
   }
 
-  async navigate(url) {
-    const loaded = new Promise((resolve) => {
-      const f = (m) => {
-        if (m.method === 'Page.loadEventFired') {
-          this.listeners = this.listeners.filter((g) => g !== f);
-          resolve();
-        }
-      };
+  async navigate(url, seconds = 120) {
+    let f, timer;
+    const loaded = new Promise((resolve, reject) => {
+      f = (m) => { if (m.method === 'Page.loadEventFired') resolve(); };
       this.listeners.push(f);
+      timer = setTimeout(() => reject(new Error(`${url} did not load within ${seconds} s`)), seconds * 1000);
     });
-    await this.send('Page.navigate', { url });
-    await loaded;
+    try {
+      await this.send('Page.navigate', { url });
+      await Promise.race([loaded, this.ended.then(() => { throw this.dead; })]);
+    } finally {
+      clearTimeout(timer);
+      this.listeners = this.listeners.filter((g) => g !== f);
+    }
   }
 
   // Waits until test() (maybe async) gives a true value; fails after `seconds`.
@@ -132,9 +190,12 @@ export class Browser {
   }
 
   async close() {
-    try { await this.send('Browser.close'); } catch { /* already gone */ }
-    await Promise.race([new Promise((r) => this.process.on('exit', r)), sleep(5000)]);
+    if (!this.dead) {
+      try { await Promise.race([this.send('Browser.close'), sleep(5000)]); } catch { /* already gone */ }
+    }
+    await Promise.race([this.ended, sleep(5000)]);
     this.process.kill('SIGKILL');
+    this.socket?.terminate();
     if (this.ownProfile) rmSync(this.profile, { recursive: true, force: true });
   }
 }

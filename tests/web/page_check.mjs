@@ -1,6 +1,6 @@
 // page_check.mjs - plays the browser build's page in headless Chromium and
 // leaves what each visit wrote in OUT for web_e2e.sh to judge:
-//   node --experimental-websocket page_check.mjs URL OUT
+//   node page_check.mjs URL OUT
 // OUT must hold frame.journal (a short journal to replay for the picture).
 // Every visit of the page is one run of the game, in one browser profile
 // (one IndexedDB):
@@ -84,6 +84,13 @@ async function waitEnded(b, seconds = 300) {
 async function visit(b, query) {
   await b.navigate(url + query);
 }
+
+// However it goes, the check ends: a run past its limit is stopped, saying where it was.
+const limitMinutes = 20;
+setTimeout(() => {
+  console.error(`page_check: stopped after ${limitMinutes} minutes`);
+  process.exit(1);
+}, limitMinutes * 60000).unref();
 
 const b = await Browser.start();
 try {
