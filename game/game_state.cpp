@@ -50,9 +50,27 @@ void LoadGameState()
     if (!LoadGameStateFile(g_saveFile.c_str())) LoadGameStateFile(kInitialSaveFile);
 }
 
-void SaveGameState()
+namespace {
+// Says when the last autosave failed, once it has ended.
+void FinishAutosave()
 {
-    SaveGameStateFile(g_saveFile.c_str());
+    if (!FinishWriteBehind()) {
+        std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(g_saveFile.c_str()).c_str(),
+                     std::strerror(errno));
+    }
+}
+}  // namespace
+
+bool SaveGameState()
+{
+    FinishAutosave();   // an autosave still under way lands before this save
+    return SaveGameStateFile(g_saveFile.c_str());
+}
+
+void AutosaveGameState()
+{
+    FinishAutosave();
+    ReplaceWholeFileBehind(g_saveFile.c_str(), &gameState, sizeof gameState);
 }
 
 void ApplyStartupDefaults()

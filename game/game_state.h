@@ -218,7 +218,12 @@ extern GameWork gameWork;
 void SetSaveFolder(const std::string& folder);
 std::string SaveFolderFile(const char* name);   // a file beside the save (Shift_JIS path)
 void LoadGameState();           // "Savedata.dat", else "data\\Savedata2.dat", else all zero
-void SaveGameState();           // "Savedata.dat" through a temporary file and a rename
+bool SaveGameState();           // "Savedata.dat" through a temporary file and a rename; false if it failed
+// The same save written behind the frame loop (on a thread of its own): the
+// frame that asks for it does not wait for the disk. A failure is said on
+// stderr when the write has ended, at the next save.
+void AutosaveGameState();
+constexpr int64_t kAutosaveRuleFrames = 1200;   // a minute of play at 20 rule frames a second
 bool LoadGameStateFile(const char* path);   // all zero, then the file's bytes; false if it cannot be opened
 bool SaveGameStateFile(const char* path);   // false (and one line on stderr) if it could not be written
 void ApplyStartupDefaults();    // credit 500 / lottery range 400 for a new game; range 250 if unset

@@ -342,6 +342,31 @@ void ChooseFolders(RunOptions& options)
 
 namespace {
 
+// An output the run was asked to write must not be one of the game's own
+// files, which it would overwrite (a journal recorded over the save is
+// played as a machine at the next start): false and a message when one is.
+bool OutputsSpareTheGamesFiles(const RunOptions& options, std::string& error)
+{
+    const struct { const char* option; std::string native; } outputs[] = {
+        {"--record", options.recordFile},
+        {"--screenshot", options.screenshotFile},
+        {"--save-to", NativePathOf(options.saveToFile)},
+    };
+    const struct { const char* what; std::string native; } own[] = {
+        {"the save", NativePathOf(SaveFolderFile("Savedata.dat"))},
+        {"the settings file", NativePathOf(SaveFolderFile(kSettingsFileName))},
+        {"the log", LogFilePath(AbsoluteNativePath("."))},
+    };
+    for (const auto& output : outputs) {
+        for (const auto& file : own) {
+            if (!SameNativeFile(output.native, file.native)) continue;
+            error = std::string(output.option) + " " + output.native + " would write over " + file.what;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads the record the run starts from (the journal's, the demonstration's,
 // or the player's save) and opens the journal to record; false and a message
 // when a journal cannot be read or written.
@@ -396,7 +421,7 @@ void SetUpEngine(bool screenshot)
 // Every way out of a run writes what the run was asked to write: the last
 // frame shown, the journal with its counts, and the record (the player's
 // save, or a replay's --save-to). The exit status: 0, or 1 when the
-// screenshot, the journal or the --save-to record could not be written.
+// screenshot, the journal, the save or the --save-to record could not be written.
 int EndRun(const RunOptions& options, const ShownFrame& shown)
 {
     const bool replay = !options.replayFile.empty();
@@ -414,8 +439,8 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
     }
     if (replay) {
         if (!options.saveToFile.empty() && !SaveGameStateFile(options.saveToFile.c_str())) written = false;
-    } else if (options.demoSeconds <= 0) {
-        SaveGameState();   // neither a demonstration nor a replay touches the player's save
+    } else if (options.demoSeconds <= 0 && !SaveGameState()) {   // neither a demonstration nor a replay touches the player's save
+        written = false;
     }
     SaveControlsSettings();
     return written ? 0 : 1;
@@ -455,6 +480,9 @@ void WaitForDisplayFrame(int32_t periodStart, int32_t ms)
 int PlayFrames(const RunOptions& options)
 {
     const bool demo = options.demoSeconds > 0;
+    // The player's own game is saved every minute of play as well, so that a
+    // crash, a kill or a power cut loses at most that minute.
+    const bool autosave = !demo && options.replayFile.empty();
     int32_t demoStart = 0;   // the demonstration's seconds are counted from its first playing frame
     // --screenshot: each frame is copied before it is shown, so that every way
     // out writes the last frame the player saw; the back buffer is cleared by then.
@@ -496,6 +524,7 @@ int PlayFrames(const RunOptions& options)
             demoStart = GetNowMilliseconds();
         }
         if (!paused) EndPlayingFrame();
+        if (autosave && playing && !paused && ruleFrames % kAutosaveRuleFrames == 0) AutosaveGameState();
         const double ruleFigure = frameRate.Figure(periodStart);
         displayRate.RuleFrame();
         const bool demoOver = demo && !paused && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000;
@@ -536,6 +565,10 @@ int RunGame(const RunOptions& given)
     RunOptions options = given;
     ChooseFolders(options);
     std::string error;
+    if (!OutputsSpareTheGamesFiles(options, error)) {
+        std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
+        return 2;
+    }
     if (!PrepareRun(options, error)) {
         std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
         return 1;

@@ -74,11 +74,16 @@ void SetLogFolder(const std::string& folder)
     g_log.folder = folder;
 }
 
+std::string LogFilePath(const std::string& startDirectory)
+{
+    std::string path = g_log.folder.empty() ? startDirectory : g_log.folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + kLogName;
+}
+
 void OpenLog(const std::string& startDirectory)
 {
-    g_log.path = g_log.folder.empty() ? startDirectory : g_log.folder;
-    if (g_log.path.empty() || g_log.path.back() != '/') g_log.path += '/';
-    g_log.path += kLogName;
+    g_log.path = LogFilePath(startDirectory);
     g_log.open = true;
     if (g_log.disabled) return;
     std::remove(g_log.path.c_str());

@@ -2,6 +2,8 @@
 #include "engine/file/folders.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/platform/system/plain_file.h"
 
@@ -52,4 +54,25 @@ std::FILE* OpenNativeFile(const std::string& native, const char* mode)
 std::string ShiftJisPathOf(const std::string& native)
 {
     return NativeToShiftJisPath(native);
+}
+
+std::string NativePathOf(const std::string& sjisPath)
+{
+    std::string native;
+    return ToNativePath(sjisPath.c_str(), native) ? native : std::string();
+}
+
+bool SameNativeFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    namespace fs = std::filesystem;
+    const auto pathOf = [](const std::string& native) {
+        return fs::path(std::u8string(native.begin(), native.end()));
+    };
+    std::error_code error;
+    if (fs::equivalent(pathOf(a), pathOf(b), error)) return true;
+    const fs::path first = fs::weakly_canonical(fs::absolute(pathOf(a), error), error);
+    if (error) return false;
+    const fs::path second = fs::weakly_canonical(fs::absolute(pathOf(b), error), error);
+    return !error && first == second;
 }

@@ -30,3 +30,8 @@ std::string AbsoluteNativePath(const std::string& native);   // a relative path 
 // fopen of a native path (UTF-8 on every system).
 std::FILE* OpenNativeFile(const std::string& native, const char* mode);
 std::string ShiftJisPathOf(const std::string& native);      // for the engine's own path calls
+std::string NativePathOf(const std::string& sjisPath);      // "" when it is no valid Shift_JIS path
+// Whether two native paths name the same file: the same file on disk, or,
+// where a file is not there yet, the same place once links and "." and ".."
+// are resolved (so a file one of them would create is the other).
+bool SameNativeFile(const std::string& a, const std::string& b);

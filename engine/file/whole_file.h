@@ -11,5 +11,12 @@ int64_t ReadWholeFile(const char* path, void* buffer, int64_t size);
 // Writes the file beside its place and renames it over the old one, so a
 // failed write never destroys what was there; false (errno set) on failure.
 bool ReplaceWholeFile(const char* path, const void* data, int64_t size);
+// The same replacing write on a thread of its own, with a copy of the bytes,
+// so that the caller does not wait for the disk (on the caller's thread where
+// the platform runs none). A write still under way is finished first.
+void ReplaceWholeFileBehind(const char* path, const void* data, int64_t size);
+// Waits for the write ReplaceWholeFileBehind started, if any: false (errno
+// set) when it failed; true when it succeeded or there was none.
+bool FinishWriteBehind();
 // A Shift_JIS path as UTF-8, for messages on the terminal.
 std::string PathForMessages(const char* path);

@@ -58,6 +58,22 @@ for bad in "--window 1280x720" "--medals shiny" "--window" "--fullscreen --bogus
 done
 echo "ok: bad settings refused with status 2, the save untouched"
 
+# An output over one of the game's own files (named as it is, through a link,
+# or one the game has not written yet) is refused with status 2.
+ln -s Savedata.dat link.dat
+cp Savedata.dat journal.dat
+for bad in "--record Savedata.dat" "--record ./link.dat" "--screenshot settings.ini" "--record Log.txt" \
+           "--replay journal.dat --save-to ../$(basename "$work")/Savedata.dat" "--demo 5 --screenshot Savedata.dat"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$game" $bad > game.out 2> game.err || status=$?
+  [ "$status" = 2 ] || { echo "FAIL: '$bad' ended with $status, wanted 2"; exit 1; }
+  grep -q "would write over" game.err || { echo "FAIL: '$bad' said nothing of it"; cat game.err; exit 1; }
+  [ "$(md5sum < Savedata.dat)" = "$kept" ] && [ -L link.dat ] || { echo "FAIL: '$bad' changed the save"; exit 1; }
+done
+rm link.dat journal.dat
+echo "ok: outputs over the save, the settings file or the log refused with status 2, the save untouched"
+
 # Starts the game with ARGS..., checks its window is 800 x 600, plays, and F12.
 play_at_800x600() {
   "$game" "$@" > game.out 2> game.err &

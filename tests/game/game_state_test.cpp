@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,6 +144,44 @@ TEST_F(SaveFileTest, FailedSaveKeepsThePreviousFileAndSaysSo)
 
     EXPECT_FALSE(SaveGameStateFile("no/such/folder/Savedata.dat"));
 }
+
+#ifndef _WIN32
+// A save named through a symbolic link is written where the link points, and
+// the link stays; a name that is neither a regular file nor free (a folder, a
+// FIFO, a link to either) is refused and left as it was, and reading one
+// neither waits for a writer nor takes it for a save.
+TEST_F(SaveFileTest, SavesFollowLinksAndRefuseWhatIsNoRegularFile)
+{
+    fs::create_directory("saves");
+    fs::create_symlink("saves/real.dat", "link.dat");   // to a file not yet there
+    fs::create_symlink("link.dat", "link2.dat");        // a link to the link
+    std::memset(&gameState, 0x22, sizeof gameState);
+    ASSERT_TRUE(SaveGameStateFile("link2.dat"));
+    EXPECT_TRUE(fs::is_symlink("link.dat"));
+    EXPECT_TRUE(fs::is_symlink("link2.dat"));
+    EXPECT_EQ(ReadBytes("saves/real.dat"), StateBytes());
+    EXPECT_FALSE(fs::exists("saves/real.dat.tmp"));
+    EXPECT_FALSE(fs::exists("link2.dat.tmp"));
+
+    ASSERT_EQ(mkfifo("pipe.dat", 0600), 0);
+    fs::create_directory("folder.dat");
+    fs::create_symlink("pipe.dat", "to-pipe.dat");
+    fs::create_symlink("folder.dat", "to-folder.dat");
+    fs::create_symlink("loop.dat", "loop.dat");
+    for (const char* name : {"pipe.dat", "folder.dat", "to-pipe.dat", "to-folder.dat", "loop.dat"}) {
+        SCOPED_TRACE(name);
+        const fs::file_type before = fs::symlink_status(name).type();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveGameStateFile(name));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(name), std::string::npos);
+        EXPECT_EQ(fs::symlink_status(name).type(), before);
+        EXPECT_FALSE(LoadGameStateFile(name));
+    }
+    EXPECT_TRUE(fs::is_fifo("pipe.dat"));
+    EXPECT_TRUE(fs::is_directory("folder.dat"));
+}
+#endif
 
 TEST(StartupDefaultsTest, NewGamesGet500MedalsAndKeepRangesThatAreSet)
 {

@@ -69,7 +69,7 @@ TEST_F(JournalReplayTest, ARecordedRunReplaysToTheSameSaveAndRecordingChangesNot
         args.insert(args.end(), {"--save", "recorded.dat", "--record", "run.journal"});
         ASSERT_TRUE(Parse(args, recorded));
         const SimulationResult result = RunSimulation(recorded);
-        ASSERT_TRUE(result.journalError.empty()) << c.name << ": " << result.journalError;
+        ASSERT_TRUE(result.runError.empty()) << c.name << ": " << result.runError;
         EXPECT_EQ(ReadBytes("recorded.dat"), ReadBytes("plain.dat")) << c.name;
         EXPECT_EQ(result.framesRun, unrecorded.framesRun) << c.name;
 
@@ -84,7 +84,7 @@ TEST_F(JournalReplayTest, ARecordedRunReplaysToTheSameSaveAndRecordingChangesNot
         }
 
         const SimulationResult replayed = Replay("run.journal", "replayed.dat");
-        EXPECT_TRUE(replayed.journalError.empty()) << c.name << ": " << replayed.journalError;
+        EXPECT_TRUE(replayed.runError.empty()) << c.name << ": " << replayed.runError;
         EXPECT_EQ(replayed.journalMessage, "") << c.name;
         EXPECT_EQ(replayed.framesRun, result.framesRun) << c.name;
         EXPECT_EQ(ReadBytes("replayed.dat"), ReadBytes("recorded.dat")) << c.name;
@@ -101,7 +101,7 @@ TEST_F(JournalReplayTest, ACutJournalReplaysToItsLastCheckpointAndSaysSo)
     WriteBytes("cut.journal", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
 
     const SimulationResult replayed = Replay("cut.journal", "cut.dat");
-    ASSERT_TRUE(replayed.journalError.empty()) << replayed.journalError;
+    ASSERT_TRUE(replayed.runError.empty()) << replayed.runError;
     EXPECT_GT(replayed.framesRun, 0);
     EXPECT_LT(replayed.framesRun, 2000);
     EXPECT_EQ(replayed.framesRun % JournalWriter::kFramesPerCheckpoint, 0);
@@ -134,13 +134,13 @@ TEST_F(JournalReplayTest, JournalsTheGameDidNotMakeAreRefusedOrStopped)
     };
     write("old.journal", "0.9", [](JournalWriter&) {});
     SimulationResult result = Replay("old.journal", "old.dat");
-    EXPECT_NE(result.journalError.find("recorded by vaduvadoz 0.9"), std::string::npos) << result.journalError;
+    EXPECT_NE(result.runError.find("recorded by vaduvadoz 0.9"), std::string::npos) << result.runError;
 
     // A record of another size (none).
     start.record.clear();   // none at all
     write("small.journal", kProgramVersion, [](JournalWriter&) {});
     result = Replay("small.journal", "small.dat");
-    EXPECT_NE(result.journalError.find("does not fit"), std::string::npos) << result.journalError;
+    EXPECT_NE(result.runError.find("does not fit"), std::string::npos) << result.runError;
 
     // A journal whose sixth frame holds one reading more than the rules make
     // there: the replay stops after that frame, saying where.
@@ -174,7 +174,7 @@ TEST_F(JournalReplayTest, JournalsTheGameDidNotMakeAreRefusedOrStopped)
     // Not a journal at all.
     WriteBytes("save.journal", std::vector<uint8_t>(kGameStateSize, 0));
     result = Replay("save.journal", "x.dat");
-    EXPECT_NE(result.journalError.find("not a journal"), std::string::npos) << result.journalError;
+    EXPECT_NE(result.runError.find("not a journal"), std::string::npos) << result.runError;
 }
 
 TEST(JournalArgumentsTest, AReplayTakesNothingThatWouldChangeItsStart)

@@ -50,6 +50,7 @@ TEST(SimulationArgumentsTest, RefusesWhatItCannotRun)
         {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--seed", "-3"}, {"--credit", "100000"},
         {"--hold", "Q7"}, {"--hold", "A@9-3"}, {"--tap", "Z"}, {"--tap", "Z/1"}, {"--aim", "up"},
         {"--bogus"}, {"--clock-start", "99999999999"},
+        {"--replay", "run.journal", "--frames", "100"},   // a replay's length is its journal's
     };
     for (const auto& args : bad) {
         SimulationOptions options;
@@ -119,6 +120,19 @@ TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)
     options.frames = 3000;
     RunSimulation(options);
     EXPECT_NE(ReadBytes("a.dat"), ReadBytes("d.dat"));
+}
+
+// A save to start from that is not there fails the run, where it once
+// played a new game in its place.
+TEST_F(SimulationRunTest, ASaveToLoadThatIsNotThereFailsTheRun)
+{
+    SimulationOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--load", "missing.dat", "--frames", "10", "--save", "out.dat"}, options, error));
+    const SimulationResult result = RunSimulation(options);
+    EXPECT_NE(result.runError.find("missing.dat"), std::string::npos) << result.runError;
+    EXPECT_EQ(result.framesRun, 0);
+    EXPECT_FALSE(std::filesystem::exists("out.dat"));
 }
 
 TEST_F(SimulationRunTest, DroppingCostsCreditAndEscapeEndsTheRun)

@@ -64,8 +64,8 @@ int main(int originalCount, char** originalWords)
         return written ? 0 : 1;
     }
     const SimulationResult result = RunSimulation(options);
-    if (!result.journalError.empty()) {
-        std::fprintf(stderr, "vaduvadoz-sim: %s\n", result.journalError.c_str());
+    if (!result.runError.empty()) {
+        std::fprintf(stderr, "vaduvadoz-sim: %s\n", result.runError.c_str());
         return 1;
     }
     if (!result.journalMessage.empty()) std::fprintf(stderr, "vaduvadoz-sim: %s\n", result.journalMessage.c_str());

@@ -391,10 +391,10 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
     if (!options.replayPath.empty()) {
         const bool scripted = !options.loadPath.empty() || !options.keys.empty() || options.aim != AimMode::None ||
                               options.spaceWhenAsked || options.creditTopUp > 0 || !options.recordPath.empty() ||
-                              !options.until.empty();
+                              !options.until.empty() || (" " + options.scriptText + " ").find(" --frames ") != std::string::npos;
         if (scripted) {
-            error = "--replay takes its start and keys from the journal: not with --load, a key script, --credit, "
-                    "--until or --record";
+            error = "--replay takes its start, keys and length from the journal: not with --load, a key script, "
+                    "--frames, --credit, --until or --record";
             return false;
         }
     }
@@ -407,11 +407,12 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     ResetGameWork();
     std::memset(&gameState, 0, sizeof gameState);   // a new game
     const bool replay = !options.replayPath.empty();
-    if (replay && !StartReplay(options.replayPath, result.journalError)) return result;
+    if (replay && !StartReplay(options.replayPath, result.runError)) return result;
     if (!options.loadPath.empty() && !LoadGameStateFile(options.loadPath.c_str())) {
-        std::fprintf(stderr, "vaduvadoz-sim: cannot open %s; starting a new game\n", options.loadPath.c_str());
+        result.runError = "cannot open " + options.loadPath;
+        return result;
     }
-    if (!options.recordPath.empty() && !StartRecording(options.recordPath, options.seed, result.journalError)) {
+    if (!options.recordPath.empty() && !StartRecording(options.recordPath, options.seed, result.runError)) {
         return result;
     }
 
@@ -451,7 +452,7 @@ SimulationResult RunSimulation(const SimulationOptions& options)
         }
     }
 
-    if (!FinishJournal(result.journalMessage)) result.journalError = result.journalMessage;
+    if (!FinishJournal(result.journalMessage)) result.runError = result.journalMessage;
     StopInput();
     SetVirtualKeySource(nullptr);
     SetMillisecondClock(nullptr);

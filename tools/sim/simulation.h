@@ -58,7 +58,7 @@ struct SimulationResult {
     bool endedByKey = false;        // Escape held or F12 pressed
     bool saved = false;
     bool reachedUntil = false;
-    std::string journalError;       // the journal could not be read or written
+    std::string runError;           // the start (--load) or the journal could not be read, or the journal written
     std::string journalMessage;     // how a replay ended when that was not the journal's end
 };
 

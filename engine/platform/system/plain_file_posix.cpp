@@ -23,11 +23,72 @@
 #include <emscripten.h>
 #endif
 
+namespace {
+
+// Opens a regular file for reading, or fails (errno set): without waiting for
+// a writer, as a FIFO named as the file would make open() wait, and without
+// reading a device or a folder as if it were the file.
+int OpenRegularFile(const char* native)
+{
+    const int fd = open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Where a replacing write puts its file: a symbolic link is followed to its
+// target (a link to a file not yet there names where it will be), so the link
+// stays a link; anything but a regular file or nothing is refused (errno set):
+// renaming over a device or a FIFO would replace it.
+bool ReplacedFile(std::string& native)
+{
+    for (int links = 0;; ++links) {
+        struct stat st{};
+        if (lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+        if (S_ISREG(st.st_mode)) return true;
+        if (!S_ISLNK(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        if (links == 40) {
+            errno = ELOOP;
+            return false;
+        }
+        char target[4096];
+        const ssize_t length = readlink(native.c_str(), target, sizeof target - 1);
+        if (length <= 0) return false;
+        const std::string next(target, static_cast<size_t>(length));
+        const size_t slash = native.rfind('/');
+        native = next[0] == '/' || slash == std::string::npos ? next : native.substr(0, slash + 1) + next;
+    }
+}
+
+// Makes a rename in the folder of `native` last: the folder's entry is on the
+// disk only once the folder itself is flushed.
+void FlushFolderOf(const std::string& native)
+{
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);   // some file systems refuse it for folders; the rename stands either way
+    close(fd);
+}
+
+}  // namespace
+
 int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
 {
     std::string native;
     if (!ToNativePath(path, native)) return -1;
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(native.c_str());
     if (fd < 0) return -1;
     int64_t done = 0;
     while (done < size) {
@@ -47,8 +108,11 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
         errno = EINVAL;
         return -1;
     }
+    if (!ReplacedFile(native)) return -1;
+    // A new temporary file, never one that a link left in its place points to.
     const std::string temporary = native + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    unlink(temporary.c_str());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     int64_t done = 0;
     while (done < size) {
@@ -66,6 +130,7 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
         errno = error;
         return -1;
     }
+    FlushFolderOf(native);
 #ifdef __EMSCRIPTEN__
     EM_ASM({ if (Module.persistFiles) Module.persistFiles(); });
 #endif
@@ -120,16 +185,10 @@ int PlatformOpenFileForReading(const char* sjisPath)
 {
     std::string native;
     if (!ToNativePath(sjisPath, native) || native.empty()) return -1;
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(native.c_str());
     if (fd < 0 && errno == ENOENT) {
         const std::string found = FindIgnoringCase(native);
-        if (!found.empty()) fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (fd < 0) return -1;
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        return -1;
+        if (!found.empty()) fd = OpenRegularFile(found.c_str());
     }
     return fd;
 }

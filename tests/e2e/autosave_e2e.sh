@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# End-to-end check of the autosave: a new game played with three drops saves
+# itself within its first minute of play, with nothing asked; killed
+# (SIGKILL, as a crash or a power cut ends it), it leaves that save whole, and
+# the next start resumes it. A demonstration never saves. A save that cannot
+# be written ends the run with status 1.
+#   autosave_e2e.sh GAME BUILD_FOLDER
+set -euo pipefail
+game=$1
+build=$2
+source "$(dirname "$0")/common.sh"
+export SDL_AUDIODRIVER=dummy
+cd "$work"
+use_packs "$build"
+
+# A demonstration plays past its first minute and leaves no save.
+"$game" --demo 65 > game.out 2> game.err ||
+  { echo "FAIL: the demonstration ended with $?"; cat game.err; exit 1; }
+[ ! -e Savedata.dat ] || { echo "FAIL: a demonstration wrote Savedata.dat"; exit 1; }
+echo "ok: a 65-second demonstration left no save"
+
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+for _ in 1 2 3; do press_for_credit "$window" z; done
+saved_after_drops() { [ -s Savedata.dat ] && [ "$(save_field Savedata.dat credit)" -le 497 ]; }
+POLL=1 wait_until 150 "autosave after the three drops" "$pid" saved_after_drops || exit 1
+kill -KILL "$pid"
+wait "$pid" 2> /dev/null || true
+[ "$(stat -c %s Savedata.dat)" = 28296 ] || { echo "FAIL: the save left by the kill is $(stat -c %s Savedata.dat) bytes"; exit 1; }
+credit=$(save_field Savedata.dat credit)
+echo "ok: the game saved itself within a minute of play and a kill left that save whole (credit $credit)"
+
+cp Savedata.dat autosaved.dat
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+quit_with_f12 "$pid"
+resumed=$(save_field Savedata.dat credit)
+[ "$resumed" -ge "$credit" ] && [ "$resumed" -lt 500 ] ||
+  { echo "FAIL: the autosave held credit $credit, the next start saved $resumed"; exit 1; }
+echo "ok: the next start resumed the autosave (credit $resumed)"
+
+# A save that cannot be written (its temporary file's name taken by a folder)
+# ends the run with status 1, saying so, and the previous save stays.
+mkdir Savedata.dat.tmp
+kept=$(md5sum < Savedata.dat)
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+hold F12
+wait_end "$pid" 90
+[ "$end_code" = 1 ] || { echo "FAIL: a save that failed ended with $end_code, wanted 1"; cat game.err; exit 1; }
+grep -q "could not save" game.err || { echo "FAIL: a save that failed said nothing"; cat game.err; exit 1; }
+[ "$(md5sum < Savedata.dat)" = "$kept" ] || { echo "FAIL: the failed save changed the previous one"; exit 1; }
+rmdir Savedata.dat.tmp
+echo "ok: a save that could not be written ended with status 1 and kept the previous save"
+echo "1 passed, 0 failed"
