@@ -20,6 +20,7 @@
 #include "engine/core/time_random.h"
 #include "engine/app/window.h"
 #include "engine/file/folders.h"
+#include "engine/file/whole_file.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
@@ -245,7 +246,7 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
             error = "unknown option '" + flag + "'";
             return false;
         }
-        if (option->takesValue && i + 1 >= argc) {
+        if (option->takesValue && (i + 1 >= argc || argv[i + 1][0] == '\0')) {   // an empty value is none
             error = flag + " needs a value";
             return false;
         }
@@ -376,7 +377,10 @@ bool PrepareRun(const RunOptions& options, std::string& error)
     if (replay) {
         if (!StartReplay(options.replayFile, error)) return false;
     } else if (options.demoSeconds > 0) {
-        LoadGameStateFile(options.loadFile.empty() ? "" : options.loadFile.c_str());   // nothing there: a new game
+        if (!LoadGameStateFile(options.loadFile.c_str()) && !options.loadFile.empty()) {   // without --load: a new game
+            error = "cannot open " + PathForMessages(options.loadFile.c_str());
+            return false;
+        }
         ApplyStartupSettings(options);
     } else {
         LoadGameState();
@@ -413,7 +417,9 @@ void SetUpEngine(bool screenshot)
     if (settings.fullScreen >= 0) ChangeWindowMode(settings.fullScreen == 1 ? 0 : 1);
     SetWindowTitle("vaduvadoz！ ＜グランフォルテ＞");
     SetLogOutputEnabled(0);
-    if (std::getenv("VADUVADOZ_LOG")) SetLogOutputEnabled(1);   // diagnosis: Log.txt in the working folder
+    // Diagnosis: Log.txt in the working folder; "0" or nothing leaves it off.
+    const char* log = std::getenv("VADUVADOZ_LOG");
+    if (log && *log && std::string(log) != "0") SetLogOutputEnabled(1);
     RegisterProgramIcon();
     SetWindowIconId(kProgramIconId);
 }
@@ -495,11 +501,14 @@ int PlayFrames(const RunOptions& options)
     const int smoothFrames = GetPlayerSettings().smooth ? DisplayFramesPerRuleFrame(refreshRate) : 1;
     WriteLogFormat("表示のリフレッシュレート %d Hz: ルールフレームごとに %d 回描画", refreshRate, smoothFrames);
     int32_t periodStart = GetNowMilliseconds();
+    // The closing line's rates are counted over the whole time played, from
+    // the first playing frame (the corner's figure is a short sample's).
+    int32_t playStart = 0;
     auto endRun = [&](int status) {
-        const double seconds = ruleFrames / 20.0;
+        const double seconds = ruleFrames > 0 ? ElapsedMilliseconds(playStart) / 1000.0 : 0.0;
         WriteLogFormat("表示フレーム %lld、ルールフレーム %lld (表示 %.1f FPS、ルール %.1f FPS)", static_cast<long long>(displayFrames),
                  static_cast<long long>(ruleFrames), seconds > 0 ? displayFrames / seconds : 0.0,
-                 frameRate.Figure(periodStart));
+                 seconds > 0 ? ruleFrames / seconds : 0.0);
         return status;
     };
     while (PumpMessages() == 0 && ClearScreen() == 0) {
@@ -521,7 +530,7 @@ int PlayFrames(const RunOptions& options)
         } else if (!playing) {
             LoadingPass();
             ForgetSceneMotion();
-            demoStart = GetNowMilliseconds();
+            demoStart = playStart = GetNowMilliseconds();
         }
         if (!paused) EndPlayingFrame();
         if (autosave && playing && !paused && ruleFrames % kAutosaveRuleFrames == 0) AutosaveGameState();

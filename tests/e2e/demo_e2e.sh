@@ -15,11 +15,12 @@ cd "$work"
 use_packs "$build"
 
 set +e
-timeout 120 "$game" --demo 12 --screenshot "$work/demo.png" > game.out 2> game.err
+VADUVADOZ_LOG=0 timeout 120 "$game" --demo 12 --screenshot "$work/demo.png" > game.out 2> game.err
 code=$?
 set -e
 [ "$code" = 0 ] || { echo "FAIL: the demonstration ended with $code"; cat game.err; exit 1; }
 [ ! -e Savedata.dat ] || { echo "FAIL: the demonstration wrote Savedata.dat"; exit 1; }
+[ ! -e Log.txt ] || { echo "FAIL: VADUVADOZ_LOG=0 wrote Log.txt"; exit 1; }
 [ -s demo.png ] || { echo "FAIL: no screenshot"; exit 1; }
 size=$(identify -format "%wx%h" demo.png)
 [ "$size" = "1024x768" ] || { echo "FAIL: the screenshot is $size"; exit 1; }
@@ -46,4 +47,12 @@ timeout 60 "$game" --demo x > /dev/null 2> bad.err
 code=$?
 set -e
 [ "$code" = 2 ] || { echo "FAIL: a bad option ended with $code"; exit 1; }
-echo "ok: a bad option is refused"
+for empty in --replay --record --screenshot; do
+  code=0
+  timeout 60 "$game" "$empty" "" > /dev/null 2> bad.err || code=$?
+  [ "$code" = 2 ] || { echo "FAIL: $empty with an empty name ended with $code"; exit 1; }
+done
+code=0
+timeout 60 "$game" --demo 5 --load missing.dat > /dev/null 2> bad.err || code=$?
+[ "$code" = 1 ] && grep -q missing.dat bad.err || { echo "FAIL: --load of a missing save ended with $code"; cat bad.err; exit 1; }
+echo "ok: a bad option, an empty file name and a missing save to load are refused"

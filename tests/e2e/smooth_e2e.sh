@@ -26,9 +26,11 @@ demo_counts() {
   local code=$?
   set -e
   [ "$code" = 0 ] || { echo "FAIL: the demonstration $* ended with $code"; cat game.err; exit 1; }
-  read -r shown rules < <(iconv -f CP932 -t UTF-8 Log.txt |
-    sed -n 's/.*表示フレーム \([0-9]*\)、ルールフレーム \([0-9]*\).*/\1 \2/p' | tail -n 1)
+  read -r shown rules rate < <(iconv -f CP932 -t UTF-8 Log.txt |
+    sed -n 's/.*表示フレーム \([0-9]*\)、ルールフレーム \([0-9]*\).*ルール \([0-9.]*\) FPS.*/\1 \2 \3/p' | tail -n 1)
   [ -n "${rules:-}" ] && [ "$rules" -ge 100 ] || { echo "FAIL: the log counts no frames of $*"; exit 1; }
+  # The rules never run faster than 20 frames a second: a higher figure is a rate over a cut time.
+  awk -v r="$rate" 'BEGIN { exit !(r > 5 && r <= 20.5) }' || { echo "FAIL: the log gives $rate rule frames a second"; exit 1; }
 }
 
 demo_counts

@@ -51,6 +51,7 @@ TEST(SimulationArgumentsTest, RefusesWhatItCannotRun)
         {"--hold", "Q7"}, {"--hold", "A@9-3"}, {"--tap", "Z"}, {"--tap", "Z/1"}, {"--aim", "up"},
         {"--bogus"}, {"--clock-start", "99999999999"},
         {"--replay", "run.journal", "--frames", "100"},   // a replay's length is its journal's
+        {"--save", ""}, {"--load", ""}, {"--record", ""},  // an empty name is none
     };
     for (const auto& args : bad) {
         SimulationOptions options;

@@ -379,7 +379,7 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
             error = "unknown option '" + flag + "'";
             return false;
         }
-        if (i + 1 >= argc) {
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {   // an empty value is none
             error = flag + " needs a value";
             return false;
         }
