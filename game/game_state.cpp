@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "engine/file/whole_file.h"
@@ -45,9 +46,69 @@ bool SaveGameStateFile(const char* path)
     return false;
 }
 
+namespace {
+
+std::string g_damageNote;   // for the log, which opens after the save is read
+
+// Counters that the rules only ever count up from 0: a save with one below
+// it was not written by a game.
+bool ValuesArePossible(const GameState& s)
+{
+    return s.credit >= 0 && s.stock >= 0 && s.payoutQueue >= 0 && s.jackpotPool >= 0 && s.boardPosition >= 0 &&
+           s.ballStock >= 0 && s.lostCount >= 0 && s.wonCount >= 0;
+}
+
+// What is wrong with the save the start found, or "" for a sound one (or none).
+std::string DamageOf(const WholeFileFacts& facts, bool loaded)
+{
+    if (facts.exists && !facts.regular) return "it is not a file";
+    if (facts.regular && facts.size != static_cast<int64_t>(kGameStateSize)) {
+        return std::to_string(facts.size) + " bytes where a save holds " + std::to_string(kGameStateSize);
+    }
+    if (loaded && !ValuesArePossible(gameState)) return "counters below zero";
+    return "";
+}
+
+// Renames the damaged save to "Savedata.dat.damaged-DATE-TIME" beside it,
+// so that the next save does not make the damage the only copy, and says so.
+void PutDamagedSaveAside(const std::string& damage)
+{
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+    std::string aside = g_saveFile + ".damaged-" + stamp;
+    for (int n = 2; LookAtWholeFile(aside.c_str()).exists && n < 100; ++n) {
+        aside = g_saveFile + ".damaged-" + stamp + "-" + std::to_string(n);
+    }
+    const std::string save = PathForMessages(g_saveFile.c_str());
+    if (MoveWholeFileAside(g_saveFile.c_str(), aside.c_str())) {
+        std::fprintf(stderr, "vaduvadoz: %s is damaged (%s): kept as %s\n", save.c_str(), damage.c_str(),
+                     PathForMessages(aside.c_str()).c_str());
+        g_damageNote = "壊れたセーブファイル (" + damage + ") を " + aside + " に移しました";
+    } else {
+        std::fprintf(stderr, "vaduvadoz: %s is damaged (%s) and could not be kept aside: %s\n", save.c_str(),
+                     damage.c_str(), std::strerror(errno));
+        g_damageNote = "壊れたセーブファイル (" + damage + ") を移せませんでした";
+    }
+}
+
+}  // namespace
+
 void LoadGameState()
 {
-    if (!LoadGameStateFile(g_saveFile.c_str())) LoadGameStateFile(kInitialSaveFile);
+    g_damageNote.clear();
+    const WholeFileFacts facts = LookAtWholeFile(g_saveFile.c_str());
+    const bool loaded = LoadGameStateFile(g_saveFile.c_str());
+    const std::string damage = DamageOf(facts, loaded);
+    if (!damage.empty()) PutDamagedSaveAside(damage);   // the start is still the one the rules make of it
+    if (!loaded) LoadGameStateFile(kInitialSaveFile);
+}
+
+std::string TakeSaveDamageNote()
+{
+    std::string note;
+    note.swap(g_damageNote);
+    return note;
 }
 
 namespace {
@@ -64,13 +125,16 @@ void FinishAutosave()
 bool SaveGameState()
 {
     FinishAutosave();   // an autosave still under way lands before this save
-    return SaveGameStateFile(g_saveFile.c_str());
+    if (ReplaceWholeFile(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile + ".bak").c_str())) return true;
+    std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(g_saveFile.c_str()).c_str(),
+                 std::strerror(errno));
+    return false;
 }
 
 void AutosaveGameState()
 {
     FinishAutosave();
-    ReplaceWholeFileBehind(g_saveFile.c_str(), &gameState, sizeof gameState);
+    ReplaceWholeFileBehind(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile + ".bak").c_str());
 }
 
 void ApplyStartupDefaults()

@@ -217,8 +217,15 @@ extern GameWork gameWork;
 // The save's folder (a Shift_JIS path; "" for the working folder, as at start).
 void SetSaveFolder(const std::string& folder);
 std::string SaveFolderFile(const char* name);   // a file beside the save (Shift_JIS path)
-void LoadGameState();           // "Savedata.dat", else "data\\Savedata2.dat", else all zero
-bool SaveGameState();           // "Savedata.dat" through a temporary file and a rename; false if it failed
+// "Savedata.dat", else "data\\Savedata2.dat", else all zero. A damaged save (not
+// a file, of the wrong size, or with counters below zero) is read as the
+// rules read it, then renamed aside ("Savedata.dat.damaged-DATE-TIME"),
+// said on stderr and kept for the log (TakeSaveDamageNote).
+void LoadGameState();
+std::string TakeSaveDamageNote();   // "" when the start found nothing wrong
+// "Savedata.dat" through a temporary file and a rename, the save it replaces
+// first copied to "Savedata.dat.bak" when it is a whole save; false if it failed.
+bool SaveGameState();
 // The same save written behind the frame loop (on a thread of its own): the
 // frame that asks for it does not wait for the disk. A failure is said on
 // stderr when the write has ended, at the next save.

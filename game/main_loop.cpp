@@ -584,6 +584,7 @@ int RunGame(const RunOptions& given)
     }
     SetUpEngine(!options.screenshotFile.empty());
     if (InitializeEngine() == -1) return -1;
+    if (const std::string damage = TakeSaveDamageNote(); !damage.empty()) WriteLog((damage + "\n").c_str());
     if (SelectDrawTarget(kDrawTargetBack) != 0) return -1;
     const bool demo = options.demoSeconds > 0 && options.replayFile.empty();
     SetVirtualKeySource(demo ? DemoKeys : PlayerKeys);

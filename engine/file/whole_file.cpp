@@ -2,7 +2,9 @@
 #include "engine/file/whole_file.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -10,10 +12,30 @@
 
 namespace {
 
+// Copies the file at `path` to `previousPath` (a replacing write too) when it
+// holds exactly `size` bytes: a whole record of the kind about to replace it.
+// What it cannot keep it leaves: the copy is a second chance, not the write.
+void KeepPrevious(const char* path, const char* previousPath, int64_t size)
+{
+    if (!previousPath || !*previousPath) return;
+    std::vector<char> old(static_cast<size_t>(size) + 1);
+    if (ReadPlainFile(path, old.data(), size + 1) != size) return;
+    const int error = errno;
+    WritePlainFileReplacing(previousPath, old.data(), size);
+    errno = error;
+}
+
+int Replace(const char* path, const void* data, int64_t size, const char* previousPath)
+{
+    KeepPrevious(path, previousPath, size);
+    return WritePlainFileReplacing(path, data, size) == 0 ? 0 : errno;
+}
+
 // The one write behind the caller: its thread and what it found.
 struct WriteBehind {
     std::thread thread;
     std::string path;
+    std::string previousPath;
     std::vector<char> bytes;
     int error = 0;
     ~WriteBehind()
@@ -25,8 +47,8 @@ WriteBehind g_behind;
 
 void WriteBehindNow()
 {
-    g_behind.error = WritePlainFileReplacing(g_behind.path.c_str(), g_behind.bytes.data(),
-                                             static_cast<int64_t>(g_behind.bytes.size())) == 0 ? 0 : errno;
+    g_behind.error = Replace(g_behind.path.c_str(), g_behind.bytes.data(), static_cast<int64_t>(g_behind.bytes.size()),
+                             g_behind.previousPath.c_str());
 }
 
 }  // namespace
@@ -36,15 +58,18 @@ int64_t ReadWholeFile(const char* path, void* buffer, int64_t size)
     return ReadPlainFile(path, buffer, size);
 }
 
-bool ReplaceWholeFile(const char* path, const void* data, int64_t size)
+bool ReplaceWholeFile(const char* path, const void* data, int64_t size, const char* previousPath)
 {
-    return WritePlainFileReplacing(path, data, size) == 0;
+    const int error = Replace(path, data, size, previousPath);
+    if (error) errno = error;
+    return error == 0;
 }
 
-void ReplaceWholeFileBehind(const char* path, const void* data, int64_t size)
+void ReplaceWholeFileBehind(const char* path, const void* data, int64_t size, const char* previousPath)
 {
     FinishWriteBehind();
     g_behind.path = path;
+    g_behind.previousPath = previousPath ? previousPath : "";
     g_behind.bytes.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
     if (kPlatformHasThreads) g_behind.thread = std::thread(WriteBehindNow);
     else WriteBehindNow();
@@ -57,6 +82,45 @@ bool FinishWriteBehind()
     g_behind.error = 0;
     if (error) errno = error;
     return error == 0;
+}
+
+namespace {
+bool NativeOf(const char* path, std::filesystem::path& native)
+{
+    std::string text;
+    if (!ToNativePath(path, text)) return false;
+    native = std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return true;
+}
+}  // namespace
+
+WholeFileFacts LookAtWholeFile(const char* path)
+{
+    WholeFileFacts facts;
+    std::filesystem::path native;
+    std::error_code error;
+    if (!NativeOf(path, native)) return facts;
+    const std::filesystem::file_status status = std::filesystem::status(native, error);
+    facts.exists = !error && std::filesystem::exists(status);
+    facts.regular = facts.exists && std::filesystem::is_regular_file(status);
+    if (facts.regular) {
+        const uintmax_t size = std::filesystem::file_size(native, error);
+        facts.size = error ? 0 : static_cast<int64_t>(size);
+    }
+    return facts;
+}
+
+bool MoveWholeFileAside(const char* path, const char* newPath)
+{
+    std::filesystem::path from, to;
+    if (!NativeOf(path, from) || !NativeOf(newPath, to)) {
+        errno = EINVAL;
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (error) errno = error.value();
+    return !error;
 }
 
 std::string PathForMessages(const char* path)

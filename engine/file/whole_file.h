@@ -10,13 +10,26 @@
 int64_t ReadWholeFile(const char* path, void* buffer, int64_t size);
 // Writes the file beside its place and renames it over the old one, so a
 // failed write never destroys what was there; false (errno set) on failure.
-bool ReplaceWholeFile(const char* path, const void* data, int64_t size);
+// With previousPath, the old file, when it holds exactly `size` bytes (a
+// whole record), is first copied there the same way: one bad write, or a
+// record gone wrong, then never costs what came before it.
+bool ReplaceWholeFile(const char* path, const void* data, int64_t size, const char* previousPath = nullptr);
 // The same replacing write on a thread of its own, with a copy of the bytes,
 // so that the caller does not wait for the disk (on the caller's thread where
 // the platform runs none). A write still under way is finished first.
-void ReplaceWholeFileBehind(const char* path, const void* data, int64_t size);
+void ReplaceWholeFileBehind(const char* path, const void* data, int64_t size, const char* previousPath = nullptr);
 // Waits for the write ReplaceWholeFileBehind started, if any: false (errno
 // set) when it failed; true when it succeeded or there was none.
 bool FinishWriteBehind();
+// What a path names: nothing, a regular file of `size` bytes, or something
+// else (a folder, a device, a FIFO).
+struct WholeFileFacts {
+    bool exists = false;
+    bool regular = false;
+    int64_t size = 0;
+};
+WholeFileFacts LookAtWholeFile(const char* path);
+// Renames whatever `path` names (a file or a folder) to `newPath`; false (errno set) on failure.
+bool MoveWholeFileAside(const char* path, const char* newPath);
 // A Shift_JIS path as UTF-8, for messages on the terminal.
 std::string PathForMessages(const char* path);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +121,93 @@ TEST_F(SaveFileTest, InitialCopyIsUsedOnlyWithoutASaveFile)
     WriteBytes("Savedata.dat", saved);
     LoadGameState();
     EXPECT_EQ(StateBytes(), saved);
+}
+
+// The files beside the save whose names begin with PREFIX.
+std::vector<fs::path> FilesStartingWith(const std::string& prefix)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+// A damaged save starts as the rules start from it, but is first renamed
+// aside, said on stderr and noted for the log, so that the next save does not
+// make the damage the only copy; a sound save stays where it is.
+TEST_F(SaveFileTest, DamagedSavesAreKeptAsideAndTheStartIsTheRulesOwn)
+{
+    std::vector<uint8_t> negative(kGameStateSize, 0);
+    const int32_t minusOne = -1;
+    std::memcpy(negative.data() + offsetof(GameState, credit), &minusOne, sizeof minusOne);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;   // empty with folder: a folder named as the save
+        bool folder;
+        const char* said;
+    } cases[] = {
+        {"cut at 100 bytes", RandomBytes(100, 7), false, "100 bytes"},
+        {"empty", {}, false, "0 bytes"},
+        {"a byte too long", std::vector<uint8_t>(kGameStateSize + 1, 0), false, "28297 bytes"},
+        {"a credit below zero", negative, false, "below zero"},
+        {"a folder", {}, true, "not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& old : FilesStartingWith("Savedata.dat")) fs::remove_all(old);
+        if (c.folder) fs::create_directory("Savedata.dat");
+        else WriteBytes("Savedata.dat", c.bytes);
+
+        testing::internal::CaptureStderr();
+        LoadGameState();
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::vector<uint8_t> expected(kGameStateSize, 0);   // as the rules read it: the bytes there, zeros after
+        std::copy_n(c.bytes.begin(), std::min(c.bytes.size(), expected.size()), expected.begin());
+        EXPECT_EQ(StateBytes(), expected);
+
+        const std::vector<fs::path> aside = FilesStartingWith("Savedata.dat.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_FALSE(fs::exists("Savedata.dat"));
+        if (!c.folder) {
+            EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
+        }
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_NE(err.find(aside[0].filename().string()), std::string::npos) << err;
+        EXPECT_NE(TakeSaveDamageNote().find(aside[0].filename().string()), std::string::npos);
+
+        EXPECT_TRUE(SaveGameState());   // the next save is a sound one, beside what was kept
+        EXPECT_EQ(ReadBytes("Savedata.dat"), expected);
+        EXPECT_EQ(FilesStartingWith("Savedata.dat.damaged-").size(), 1u);
+    }
+
+    // A sound save stays, and the start says nothing.
+    testing::internal::CaptureStderr();
+    LoadGameState();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(TakeSaveDamageNote().empty());
+    EXPECT_TRUE(fs::exists("Savedata.dat"));
+}
+
+// Each save keeps the one it replaces as Savedata.dat.bak, when that is a
+// whole save, so that one bad write never costs everything.
+TEST_F(SaveFileTest, EachSaveKeepsTheSaveItReplacesAsTheBackup)
+{
+    std::memset(&gameState, 0x31, sizeof gameState);
+    ASSERT_TRUE(SaveGameState());
+    EXPECT_FALSE(fs::exists("Savedata.dat.bak"));   // nothing to keep yet
+    const std::vector<uint8_t> first = StateBytes();
+    std::memset(&gameState, 0x32, sizeof gameState);
+    ASSERT_TRUE(SaveGameState());
+    EXPECT_EQ(ReadBytes("Savedata.dat.bak"), first);
+    std::memset(&gameState, 0x33, sizeof gameState);
+    AutosaveGameState();
+    ASSERT_TRUE(SaveGameState());   // the autosave lands first, then this save replaces it
+    EXPECT_EQ(ReadBytes("Savedata.dat"), StateBytes());
+    EXPECT_EQ(ReadBytes("Savedata.dat.bak"), StateBytes());   // the autosave's, the same record
+    WriteBytes("Savedata.dat", RandomBytes(50, 9));   // no whole save: the backup stays as it was
+    ASSERT_TRUE(SaveGameState());
+    EXPECT_EQ(ReadBytes("Savedata.dat.bak"), StateBytes());
 }
 
 TEST_F(SaveFileTest, NoFileAtAllGivesAnAllZeroRecord)
