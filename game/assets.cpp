@@ -1,11 +1,14 @@
 // assets.cpp - the game's assets, loaded once in their order: the models of
 // "data" (with the three reels and the eight digit wheels as copies of their
 // source models), the pictures of "image", then the sound effects with three
-// playback buffers each. Nothing is checked: a file that cannot be loaded
-// leaves -1 and its item is simply missing or silent.
+// playback buffers each. A file that cannot be loaded leaves -1, its item is
+// simply missing or silent, and it is named on the terminal.
 #include "game/assets.h"
 
 #include <cstdio>
+#include <initializer_list>
+
+#include "engine/file/whole_file.h"
 
 #include "engine/file/archive.h"
 #include "engine/graphics/image.h"
@@ -17,11 +20,20 @@
 
 namespace {
 
+// An asset's handle, with the file named on the terminal when it could not be loaded.
+Handle Said(Handle handle, const char* path)
+{
+    if (handle == kInvalidHandle) std::fprintf(stderr, "vaduvadoz: cannot load %s\n", PathForMessages(path).c_str());
+    return handle;
+}
+Handle Model(const char* path) { return Said(LoadModel(path), path); }
+Handle Image(const char* path) { return Said(LoadImageFile(path, 0), path); }
+
 Handle Picture(const char* format, int n)
 {
     char path[32];
     std::snprintf(path, sizeof path, format, n);
-    return LoadImageFile(path, 0);
+    return Image(path);
 }
 
 }  // namespace
@@ -33,51 +45,57 @@ void PrepareAssetLoading()
     CreateSpotLight(Vector3{320, -5, 1300}, Vector3{0, -1, 0}, 1.5707964f, 0.7853982f, 100, 0, 0.0001f, 0);
 }
 
-void LoadAssets()
+bool LoadAssets()
 {
     GameAssets& a = gameWork.assets;
-    a.table = LoadModel("data\\dai.mqo");
-    a.pusher = LoadModel("data\\push.mqo");
+    a.table = Model("data\\dai.mqo");
+    a.pusher = Model("data\\push.mqo");
     a.medal = 0;
-    if (gameState.medalModelOption == 0) a.medal = LoadModel("data\\coin.mqo");
-    if (gameState.medalModelOption == 1) a.medal = LoadModel("data\\coin3.mqo");
+    if (gameState.medalModelOption == 0) a.medal = Model("data\\coin.mqo");
+    if (gameState.medalModelOption == 1) a.medal = Model("data\\coin3.mqo");
     // The detailed medal's levels of detail; without them (or with the
     // low-cost medal) every medal is drawn with the one model.
     const char* const fewerSides[2] = {"data\\coin12.mqo", "data\\coin8.mqo"};
     for (int level = 0; level < 2; ++level) {
-        Handle model = gameState.medalModelOption == 0 ? LoadModel(fewerSides[level]) : kInvalidHandle;
+        Handle model = gameState.medalModelOption == 0 ? Model(fewerSides[level]) : kInvalidHandle;
         a.medalFewerSides[level] = model != kInvalidHandle ? model : (level > 0 ? a.medalFewerSides[level - 1] : a.medal);
     }
-    a.ball = LoadModel("data\\coin2.mqo");
-    a.dropper = LoadModel("data\\at.mqo");
-    a.rouletteDisc = LoadModel("data\\boolt2.mqo");
-    a.rouletteBase = LoadModel("data\\booltb.mqo");
-    a.rouletteBall = LoadModel("data\\tama.mqo");
-    a.cabinet = LoadModel("data\\dis.mqo");
-    a.lift = LoadModel("data\\bs.mqo");
-    a.frontPanel = LoadModel("data\\ban.mqo");
-    a.reelSource = LoadModel("data\\lool.mqo");
+    a.ball = Model("data\\coin2.mqo");
+    a.dropper = Model("data\\at.mqo");
+    a.rouletteDisc = Model("data\\boolt2.mqo");
+    a.rouletteBase = Model("data\\booltb.mqo");
+    a.rouletteBall = Model("data\\tama.mqo");
+    a.cabinet = Model("data\\dis.mqo");
+    a.lift = Model("data\\bs.mqo");
+    a.frontPanel = Model("data\\ban.mqo");
+    a.reelSource = Model("data\\lool.mqo");
     for (Handle& reel : a.reel) reel = DuplicateModel(a.reelSource);
-    a.digitSource = LoadModel("data\\suuzi.mqo");
+    a.digitSource = Model("data\\suuzi.mqo");
     for (Handle& digit : a.payoutDigit) digit = DuplicateModel(a.digitSource);
     for (Handle& digit : a.poolDigit) digit = DuplicateModel(a.digitSource);
 
-    a.panel = LoadImageFile("image\\ban.jpg", 0);
-    a.boardTrack = LoadImageFile("image\\sugo.png", 0);
-    a.boardFrame = LoadImageFile("image\\sugo2.png", 0);
-    a.ballIcon = LoadImageFile("image\\bol.png", 0);
-    a.challenge = LoadImageFile("image\\renda.png", 0);
-    a.jackpotIntro = LoadImageFile("image\\renda2.png", 0);
+    a.panel = Image("image\\ban.jpg");
+    a.boardTrack = Image("image\\sugo.png");
+    a.boardFrame = Image("image\\sugo2.png");
+    a.ballIcon = Image("image\\bol.png");
+    a.challenge = Image("image\\renda.png");
+    a.jackpotIntro = Image("image\\renda2.png");
     for (int n = 0; n <= 9; ++n) a.digit[n] = Picture("image\\%d.png", n);
-    a.win[1] = LoadImageFile("image\\win.png", 0);
-    a.win[2] = LoadImageFile("image\\win2.png", 0);
-    a.win[3] = LoadImageFile("image\\win3.png", 0);
+    a.win[1] = Image("image\\win.png");
+    a.win[2] = Image("image\\win2.png");
+    a.win[3] = Image("image\\win3.png");
     for (int n = 1; n <= 8; ++n) a.message[n] = Picture("image\\m%d.png", n);
     for (int n = 1; n <= 13; ++n) a.fever[n] = Picture("image\\b%d.png", n);
 
     for (int n = 1; n <= kEffectCount; ++n) {
         char path[32];
         std::snprintf(path, sizeof path, "image\\kouka%d.wav", n);
-        a.sound[n] = LoadSoundFile(path, 3, -1);
+        a.sound[n] = Said(LoadSoundFile(path, 3, -1), path);
     }
+    // Without these there is no machine to see: the table, its pusher, the
+    // cabinet around them and the panel in front.
+    for (Handle body : {a.table, a.pusher, a.cabinet, a.frontPanel, a.panel}) {
+        if (body == kInvalidHandle) return false;
+    }
+    return true;
 }

@@ -343,6 +343,19 @@ void ChooseFolders(RunOptions& options)
 
 namespace {
 
+bool g_autosaving = false;   // the run is the player's own game, playing: PlayFrames saves it every minute
+
+}  // namespace
+
+bool SaveRunNow()
+{
+    if (!g_autosaving) return false;
+    AutosaveGameState();
+    return true;
+}
+
+namespace {
+
 // An output the run was asked to write must not be one of the game's own
 // files, which it would overwrite (a journal recorded over the save is
 // played as a machine at the next start): false and a message when one is.
@@ -452,8 +465,9 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
     return written ? 0 : 1;
 }
 
-// The loading pass: its notice, the assets, the music.
-void LoadingPass()
+// The loading pass: its notice, the assets, the music. False when the
+// machine cannot be drawn (its assets said on the terminal).
+bool LoadingPass()
 {
     SetDefaultFontSize(25);
     DrawTextAt(10, 700, "データを読み込んでいます...", MakeColor(255, 0, 0), 0);
@@ -463,8 +477,9 @@ void LoadingPass()
     DrawTextAt(10, 676, "マウス: 台の上で狙い、クリックで投入、押し続けて連続投入、右クリックで押し", MakeColor(255, 255, 255), 0);
     SetDefaultFontSize(15);
     PresentFrame();
-    LoadAssets();
+    if (!LoadAssets()) return false;
     EnterPlay();
+    return true;
 }
 
 // Waits until `ms` into the period that began at `periodStart`, handing the
@@ -505,6 +520,7 @@ int PlayFrames(const RunOptions& options)
     // the first playing frame (the corner's figure is a short sample's).
     int32_t playStart = 0;
     auto endRun = [&](int status) {
+        g_autosaving = false;
         const double seconds = ruleFrames > 0 ? ElapsedMilliseconds(playStart) / 1000.0 : 0.0;
         WriteLogFormat("表示フレーム %lld、ルールフレーム %lld (表示 %.1f FPS、ルール %.1f FPS)", static_cast<long long>(displayFrames),
                  static_cast<long long>(ruleFrames), seconds > 0 ? displayFrames / seconds : 0.0,
@@ -528,12 +544,17 @@ int PlayFrames(const RunOptions& options)
             StepAndKeepScene();
             ruleFrames += 1;
         } else if (!playing) {
-            LoadingPass();
+            if (!LoadingPass()) {
+                std::fprintf(stderr, "vaduvadoz: the machine cannot be drawn without them: the game does not start\n");
+                g_autosaving = false;
+                return -1;   // nothing was played: the save stays as it was
+            }
             ForgetSceneMotion();
             demoStart = playStart = GetNowMilliseconds();
         }
         if (!paused) EndPlayingFrame();
-        if (autosave && playing && !paused && ruleFrames % kAutosaveRuleFrames == 0) AutosaveGameState();
+        g_autosaving = autosave && playing;
+        if (g_autosaving && !paused && ruleFrames % kAutosaveRuleFrames == 0) AutosaveGameState();
         const double ruleFigure = frameRate.Figure(periodStart);
         displayRate.RuleFrame();
         const bool demoOver = demo && !paused && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000;

@@ -78,6 +78,19 @@
     });
   });
 
+  // A page that is hidden (another tab, a phone's app switch) or closed saves
+  // the player's game first: both fire visibilitychange, a closing tab also
+  // pagehide. The save is written as the minute's autosave is, and the write
+  // puts it in IndexedDB; Module.pageSaves counts the saves made so.
+  function saveForPage() {
+    if (Module.exitStatus !== undefined || !Module._vaduvadoz_save_now) return;
+    if (Module._vaduvadoz_save_now()) Module.pageSaves = (Module.pageSaves || 0) + 1;
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') saveForPage();
+  });
+  window.addEventListener('pagehide', saveForPage);
+
   // The run's end (F12, a replay's end): the files are written out, then the
   // page is told.
   var pageExit = Module.onExit;

@@ -56,3 +56,22 @@ code=0
 timeout 60 "$game" --demo 5 --load missing.dat > /dev/null 2> bad.err || code=$?
 [ "$code" = 1 ] && grep -q missing.dat bad.err || { echo "FAIL: --load of a missing save ended with $code"; cat bad.err; exit 1; }
 echo "ok: a bad option, an empty file name and a missing save to load are refused"
+
+# Damaged packs: the game names what it cannot load, and without a machine to
+# draw it does not start (status 255) and leaves the save as it was.
+mkdir damaged && cd damaged
+"$build/vaduvadoz-sim" --frames 20 --save Savedata.dat > /dev/null
+kept=$(md5sum < Savedata.dat)
+for pack in "data.pack empty" "image.pack cut"; do
+  read -r name how <<< "$pack"
+  cp "$build/data.pack" "$build/image.pack" .
+  if [ "$how" = empty ]; then : > "$name"; else head -c 4000 "$build/$name" > "$name"; fi
+  code=0
+  SDL_AUDIODRIVER=dummy timeout 120 "$game" > game.out 2> game.err || code=$?
+  [ "$code" = 255 ] || { echo "FAIL: with $how $name the game ended with $code, wanted 255"; cat game.err; exit 1; }
+  grep -q "cannot load ${name%.pack}" game.err && grep -q "cannot be drawn" game.err ||
+    { echo "FAIL: with $how $name the game did not say what it could not load"; cat game.err; exit 1; }
+  [ "$(md5sum < Savedata.dat)" = "$kept" ] || { echo "FAIL: with $how $name the save changed"; exit 1; }
+done
+cd "$work"
+echo "ok: an empty data.pack and a cut image.pack are named on the terminal and the game does not start (255)"

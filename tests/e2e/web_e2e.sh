@@ -6,7 +6,9 @@
 # the save; a journal recorded in the page replays in the page to the same
 # save; the picture of a given save (a short journal from it, replayed) is the
 # native build's within the bounds the Windows build is held to; a damaged
-# save in IndexedDB starts as the native build starts from it.
+# save in IndexedDB starts as the native build starts from it; a page hidden
+# and closed without F12 has saved what was played, and the next visit
+# resumes it.
 #   web_e2e.sh BUILD_FOLDER WEB_BUILD_FOLDER
 set -euo pipefail
 build=$(realpath "$1")
@@ -51,6 +53,12 @@ cmp -s recorded.dat replayed.dat || { echo "FAIL: the journal recorded in the pa
   "$build/vaduvadoz-sim" --fields recorded.dat > a.txt; "$build/vaduvadoz-sim" --fields replayed.dat > b.txt;
   diff a.txt b.txt | head -20; exit 1; }
 echo "ok: the journal recorded in the page replays in the page to the same save ($(stat -c %s run.journal) bytes)"
+
+# (What it played is in the save: the pusher has moved and the clicks dropped medals.)
+! cmp -s hidden.dat damaged-after.dat || { echo "FAIL: the hidden page's save is the one it started from"; exit 1; }
+cmp -s hidden.dat reopened.dat ||
+  { echo "FAIL: the page hidden and closed saved credit $(field hidden.dat credit), the next visit found $(field reopened.dat credit)"; exit 1; }
+echo "ok: a page hidden and closed without F12 saved credit $(field hidden.dat credit), and the next visit resumed it"
 
 # The same frame from the same save, as windows_e2e holds the Windows build to it.
 (cd "$build" && ./vaduvadoz --replay "$work/frame.journal" --screenshot "$work/native.png") > game.out 2> game.err ||

@@ -13,9 +13,14 @@
 //   4. ?replay=frame.journal&screenshot=frame.png -> frame.png (the picture)
 //   5. the save replaced in IndexedDB by a damaged one (damaged.dat from OUT),
 //      then a visit played to its playing frame and F12 -> damaged-after.dat
+//   6. a visit that plays (clicks on the table), is hidden (its save in
+//      IndexedDB) and is closed without F12 -> hidden.dat; the next visit,
+//      in a browser started again on the same profile, finds that save
+//      -> reopened.dat
 // and figures.txt: load seconds, busy milliseconds per rule frame.
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Browser, sleep } from './cdp.mjs';
 
@@ -92,7 +97,8 @@ setTimeout(() => {
   process.exit(1);
 }, limitMinutes * 60000).unref();
 
-const b = await Browser.start();
+const profile = mkdtempSync(join(tmpdir(), 'vaduvadoz-chromium-'));
+let b = await Browser.start({ profile });
 try {
   await b.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
 
@@ -160,6 +166,31 @@ try {
   await waitPlaying(b);
   await saveAndQuit(b);
   writeFileSync(join(out, 'damaged-after.dat'), await readUserFile(b, 'Savedata.dat'));
+
+  // 6. Hidden, then closed without F12: the next visit resumes what was played.
+  await visit(b, '');
+  await waitPlaying(b);
+  for (let i = 0; i < 4; i++) {
+    await b.mouse('mouseMoved', 400 + 40 * i, 330);
+    await b.mouse('mousePressed', 400 + 40 * i, 330);
+    await sleep(250);
+    await b.mouse('mouseReleased', 400 + 40 * i, 330);
+    await sleep(400);
+  }
+  await sleep(1500);
+  const saves = await b.evaluate(`new Promise((resolve) => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    Module.persistFiles(() => resolve(Module.pageSaves || 0));
+  })`);
+  if (saves !== 1) throw new Error(`the hidden page saved ${saves} times\n` + b.console.slice(-20).join('\n'));
+  writeFileSync(join(out, 'hidden.dat'), await readUserFile(b, 'Savedata.dat'));
+  await b.close();
+  b = await Browser.start({ profile });
+  await b.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
+  await visit(b, '');
+  await waitPlaying(b);
+  writeFileSync(join(out, 'reopened.dat'), await readUserFile(b, 'Savedata.dat'));
   writeFileSync(join(out, 'figures.txt'), figures.join('\n') + '\n');
   writeFileSync(join(out, 'console.txt'), b.console.join('\n') + '\n');
 } catch (error) {
@@ -168,4 +199,5 @@ try {
   process.exitCode = 1;
 } finally {
   await b.close();
+  rmSync(profile, { recursive: true, force: true });
 }
