@@ -131,6 +131,11 @@ bool SaveGameState()
     return false;
 }
 
+void OfferSaveToPage(bool offered)
+{
+    OfferWholeFileToPage(offered ? g_saveFile.c_str() : nullptr, &gameState, sizeof gameState);
+}
+
 void AutosaveGameState()
 {
     FinishAutosave();

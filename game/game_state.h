@@ -231,6 +231,10 @@ bool SaveGameState();
 // stderr when the write has ended, at the next save.
 void AutosaveGameState();
 constexpr int64_t kAutosaveRuleFrames = 1200;   // a minute of play at 20 rule frames a second
+// While the player's own game plays, a page that can be closed at any moment
+// (the browser) may save the record itself between two frames, as the
+// autosave writes it; nothing elsewhere.
+void OfferSaveToPage(bool offered);
 bool LoadGameStateFile(const char* path);   // all zero, then the file's bytes; false if it cannot be opened
 bool SaveGameStateFile(const char* path);   // false (and one line on stderr) if it could not be written
 void ApplyStartupDefaults();    // credit 500 / lottery range 400 for a new game; range 250 if unset

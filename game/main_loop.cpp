@@ -343,19 +343,6 @@ void ChooseFolders(RunOptions& options)
 
 namespace {
 
-bool g_autosaving = false;   // the run is the player's own game, playing: PlayFrames saves it every minute
-
-}  // namespace
-
-bool SaveRunNow()
-{
-    if (!g_autosaving) return false;
-    AutosaveGameState();
-    return true;
-}
-
-namespace {
-
 // An output the run was asked to write must not be one of the game's own
 // files, which it would overwrite (a journal recorded over the save is
 // played as a machine at the next start): false and a message when one is.
@@ -519,8 +506,9 @@ int PlayFrames(const RunOptions& options)
     // The closing line's rates are counted over the whole time played, from
     // the first playing frame (the corner's figure is a short sample's).
     int32_t playStart = 0;
+    bool autosaving = false;   // the player's own game, playing: saved every minute
     auto endRun = [&](int status) {
-        g_autosaving = false;
+        OfferSaveToPage(false);
         const double seconds = ruleFrames > 0 ? ElapsedMilliseconds(playStart) / 1000.0 : 0.0;
         WriteLogFormat("表示フレーム %lld、ルールフレーム %lld (表示 %.1f FPS、ルール %.1f FPS)", static_cast<long long>(displayFrames),
                  static_cast<long long>(ruleFrames), seconds > 0 ? displayFrames / seconds : 0.0,
@@ -546,15 +534,15 @@ int PlayFrames(const RunOptions& options)
         } else if (!playing) {
             if (!LoadingPass()) {
                 std::fprintf(stderr, "vaduvadoz: the machine cannot be drawn without them: the game does not start\n");
-                g_autosaving = false;
                 return -1;   // nothing was played: the save stays as it was
             }
             ForgetSceneMotion();
             demoStart = playStart = GetNowMilliseconds();
         }
         if (!paused) EndPlayingFrame();
-        g_autosaving = autosave && playing;
-        if (g_autosaving && !paused && ruleFrames % kAutosaveRuleFrames == 0) AutosaveGameState();
+        if (autosave && playing && !autosaving) OfferSaveToPage(true);
+        autosaving = autosave && playing;
+        if (autosaving && !paused && ruleFrames % kAutosaveRuleFrames == 0) AutosaveGameState();
         const double ruleFigure = frameRate.Figure(periodStart);
         displayRate.RuleFrame();
         const bool demoOver = demo && !paused && ElapsedMilliseconds(demoStart) >= options.demoSeconds * 1000;

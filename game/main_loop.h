@@ -37,7 +37,3 @@ bool ApplyStartupSettings(const RunOptions& options);
 // command line changed one.
 bool ApplyRunSettings(const RunOptions& options, PlayerSettings& settings);
 int RunGame(const RunOptions& options = RunOptions{});   // 0 after a normal end, -1 when the engine cannot start
-// Saves the player's own game now, between two rule frames, as the minute's
-// autosave does (for a page that is being hidden or closed); false when the
-// run is no such game, or is not playing yet.
-bool SaveRunNow();

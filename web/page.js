@@ -80,11 +80,31 @@
 
   // A page that is hidden (another tab, a phone's app switch) or closed saves
   // the player's game first: both fire visibilitychange, a closing tab also
-  // pagehide. The save is written as the minute's autosave is, and the write
-  // puts it in IndexedDB; Module.pageSaves counts the saves made so.
+  // pagehide. The program cannot run then (it may not be called while it
+  // sleeps between frames), so the page writes the record it offered
+  // (Module.pageRecord: the save while the player's game plays) as the
+  // program's autosave does: the old save kept as .bak when it is whole, a
+  // temporary file renamed over the save, all put in IndexedDB.
+  // Module.pageSaves counts the saves made so.
+  function replaceFile(path, bytes) {
+    FS.writeFile(path + '.tmp', bytes);
+    FS.rename(path + '.tmp', path);
+  }
   function saveForPage() {
-    if (Module.exitStatus !== undefined || !Module._vaduvadoz_save_now) return;
-    if (Module._vaduvadoz_save_now()) Module.pageSaves = (Module.pageSaves || 0) + 1;
+    var record = Module.pageRecord;
+    if (!record || Module.exitStatus !== undefined) return;
+    try {
+      var bytes = HEAPU8.slice(record.address, record.address + record.size);
+      try {
+        var old = FS.readFile(record.path);
+        if (old.length === record.size) replaceFile(record.path + '.bak', old);
+      } catch (e) { /* no save yet */ }
+      replaceFile(record.path, bytes);
+      Module.pageSaves = (Module.pageSaves || 0) + 1;
+      persist();
+    } catch (e) {
+      console.error('vaduvadoz: the page could not save: ' + e);
+    }
   }
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') saveForPage();

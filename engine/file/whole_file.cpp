@@ -123,6 +123,13 @@ bool MoveWholeFileAside(const char* path, const char* newPath)
     return !error;
 }
 
+void OfferWholeFileToPage(const char* path, const void* data, int64_t size)
+{
+    std::string native;
+    if (path && !ToNativePath(path, native)) return;
+    PlatformOfferFileToPage(path ? native.c_str() : nullptr, data, size);
+}
+
 std::string PathForMessages(const char* path)
 {
     return ShiftJisToUtf8(path);

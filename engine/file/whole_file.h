@@ -31,5 +31,10 @@ struct WholeFileFacts {
 WholeFileFacts LookAtWholeFile(const char* path);
 // Renames whatever `path` names (a file or a folder) to `newPath`; false (errno set) on failure.
 bool MoveWholeFileAside(const char* path, const char* newPath);
+// A page that can be closed at any moment (the browser) is told where a record
+// lives in memory and the file it is kept in (a null path: no longer), so
+// that it can write it itself, the same way, when it is hidden or closed;
+// elsewhere nothing happens.
+void OfferWholeFileToPage(const char* path, const void* data, int64_t size);
 // A Shift_JIS path as UTF-8, for messages on the terminal.
 std::string PathForMessages(const char* path);

@@ -31,6 +31,12 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size);
 // Returns 0, or -1 with errno describing the failure.
 int WritePlainFileReplacing(const char* path, const void* data, int64_t size);
 
+// The browser: the page is told (Module.pageRecord) where a record lives in
+// memory and the native file it is kept in, or (a null path) no longer, so
+// that it can write the file itself when it is hidden or closed, when the
+// program cannot run. Elsewhere nothing happens.
+void PlatformOfferFileToPage(const char* nativePath, const void* data, int64_t size);
+
 // Whether the platform runs threads of the program's own: a browser page
 // built without them does not, and the file layer then does each file's work
 // on the caller's thread.

@@ -137,6 +137,26 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
     return 0;
 }
 
+void PlatformOfferFileToPage(const char* nativePath, const void* data, int64_t size)
+{
+#ifdef __EMSCRIPTEN__
+    if (!nativePath) {
+        EM_ASM({ Module.pageRecord = null; });
+        return;
+    }
+    // (Statements without commas: the macro would take them for its arguments' ends.)
+    EM_ASM({
+        var record = {};
+        record.path = UTF8ToString($0);
+        record.address = $1;
+        record.size = $2;
+        Module.pageRecord = record;
+    }, nativePath, data, static_cast<int>(size));
+#else
+    (void)nativePath, (void)data, (void)size;
+#endif
+}
+
 // ---- Open files ----------------------------------------------------------------
 
 namespace {

@@ -152,6 +152,8 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
     return 0;
 }
 
+void PlatformOfferFileToPage(const char*, const void*, int64_t) {}   // a program's window is no page
+
 // ---- Open files ----------------------------------------------------------------
 
 int PlatformOpenFileForReading(const char* sjisPath)
