@@ -10,6 +10,7 @@
 #include <utime.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,19 +50,40 @@ void SetWriteTime(const std::filesystem::path& path, int64_t seconds)
 #endif
 }
 
-bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes)
+// Reads an archive whole: only a regular file (a folder or a device is no
+// archive, and /dev/zero would be read without end), at most its size.
+bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& why)
 {
-    std::ifstream in(PathOf(path), std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code error;
+    const std::filesystem::path file = PathOf(path);
+    if (!std::filesystem::is_regular_file(file, error)) {
+        why = error ? error.message() : "not a file";
+        return false;
+    }
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    std::ifstream in(file, std::ios::binary);
+    if (error || !in) {
+        why = error ? error.message() : std::strerror(errno);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (static_cast<uintmax_t>(in.gcount()) != size) {
+        why = "read short";
+        return false;
+    }
     return true;
 }
 
+// Writes beside the file, flushed, and renames over it: a full disk or a
+// failed write leaves whatever was there (an old archive, a file being
+// extracted again) as it was. False with errno set.
 bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
+    const std::u8string utf8 = path.u8string();
+    const std::string native(utf8.begin(), utf8.end());
+    return WritePlainFileReplacing(NativeToShiftJisPath(native).c_str(), bytes.data(),
+                                   static_cast<int64_t>(bytes.size())) == 0;
 }
 
 int Create(const std::string& archive, const std::string& folder, const char* key, bool store)
@@ -77,7 +99,7 @@ int Create(const std::string& archive, const std::string& folder, const char* ke
     options.compress = !store;
     const std::vector<uint8_t> image = BuildArchive(files, options);
     if (!WriteBytes(PathOf(archive), image)) {
-        std::fprintf(stderr, "vaduvadoz-pack: cannot write %s\n", archive.c_str());
+        std::fprintf(stderr, "vaduvadoz-pack: cannot write %s: %s\n", archive.c_str(), std::strerror(errno));
         return 1;
     }
     return 0;
@@ -85,8 +107,9 @@ int Create(const std::string& archive, const std::string& folder, const char* ke
 
 bool List(const std::string& archive, const char* key, std::vector<ArchiveListing>& listing, std::vector<uint8_t>& image)
 {
-    if (!ReadBytes(archive, image)) {
-        std::fprintf(stderr, "vaduvadoz-pack: cannot read %s\n", archive.c_str());
+    std::string why;
+    if (!ReadBytes(archive, image, why)) {
+        std::fprintf(stderr, "vaduvadoz-pack: cannot read %s: %s\n", archive.c_str(), why.c_str());
         return false;
     }
     if (!ListArchiveImage(image.data(), image.size(), key, listing)) {
@@ -104,6 +127,10 @@ int Extract(const std::string& archive, const std::string& folder, const char* k
     if (!List(archive, key, listing, image)) return 1;
     std::error_code ec;
     fs::create_directories(PathOf(folder), ec);
+    if (!fs::is_directory(PathOf(folder), ec)) {
+        std::fprintf(stderr, "vaduvadoz-pack: cannot make the folder %s\n", folder.c_str());
+        return 1;
+    }
     for (const ArchiveListing& entry : listing) {
         // Names inside are Shift_JIS; on disk they are UTF-8. ".." never leaves the folder.
         const std::string name = ShiftJisToUtf8(entry.path.c_str());
@@ -114,11 +141,19 @@ int Extract(const std::string& archive, const std::string& folder, const char* k
         const fs::path target = PathOf(folder) / PathOf(name);
         if (entry.isDirectory) {
             fs::create_directories(target, ec);
+            if (!fs::is_directory(target, ec)) {
+                std::fprintf(stderr, "vaduvadoz-pack: cannot make the folder %s\n", name.c_str());
+                return 1;
+            }
             continue;
         }
         std::vector<uint8_t> content;
-        if (!ReadArchiveImageMember(image.data(), image.size(), key, entry.path, content) || !WriteBytes(target, content)) {
-            std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s\n", name.c_str());
+        if (!ReadArchiveImageMember(image.data(), image.size(), key, entry.path, content)) {
+            std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s: the archive is damaged\n", name.c_str());
+            return 1;
+        }
+        if (!WriteBytes(target, content)) {
+            std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s: %s\n", name.c_str(), std::strerror(errno));
             return 1;
         }
         SetWriteTime(target, FileTimeToUnix(entry.lastWriteTime));

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include <algorithm>
 #include <set>
 
@@ -361,6 +365,48 @@ TEST_F(ArchiveTest, PackerCreateThenExtractReproducesTheFolder)
     fs::rename("out.pack", "src2.pack");
     EXPECT_EQ(ReadThroughTable("src2\\MODELS\\A.MQO"), Text(12345));
 }
+
+#ifndef _WIN32
+// The packer reads only regular files as archives and writes beside what it
+// replaces: a folder, a device or a write that fails is a message and status
+// 1, never an abort, an endless read, or an archive or member destroyed.
+TEST_F(ArchiveTest, PackerFailuresSaySoAndLeaveWhatWasThere)
+{
+    namespace fs = std::filesystem;
+    const std::string pack = std::string(PACK_TOOL);
+    const auto status = [&](const std::string& args) {
+        const int code = std::system((pack + " " + args + " 2> err.txt").c_str());
+        return WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    };
+    const auto said = [&] {
+        const std::vector<uint8_t> err = ReadBytes("err.txt");
+        return std::string(err.begin(), err.end());
+    };
+    fs::create_directories("src");
+    WriteBytes("src/a.txt", Text(5000));
+    ASSERT_EQ(status("create old.pack src"), 0);
+    const std::vector<uint8_t> old = ReadBytes("old.pack");
+
+    for (const char* notAnArchive : {".", "/dev/zero", "/dev/null", "missing.pack"}) {
+        EXPECT_EQ(status(std::string("list ") + notAnArchive), 1) << notAnArchive;
+        EXPECT_NE(said().find("cannot read"), std::string::npos) << notAnArchive << ": " << said();
+    }
+
+    fs::create_directory("old.pack.tmp");   // the new archive cannot be written beside the old one
+    WriteBytes("src/b.txt", Text(99));
+    EXPECT_EQ(status("create old.pack src"), 1);
+    EXPECT_NE(said().find("old.pack"), std::string::npos) << said();
+    EXPECT_EQ(ReadBytes("old.pack"), old);
+    fs::remove("old.pack.tmp");
+
+    ASSERT_EQ(status("extract old.pack back"), 0);
+    fs::create_directory("back/a.txt.tmp");   // nor the member beside its earlier copy
+    WriteBytes("back/a.txt", Text(3));
+    EXPECT_EQ(status("extract old.pack back"), 1);
+    EXPECT_NE(said().find("a.txt"), std::string::npos) << said();
+    EXPECT_EQ(ReadBytes("back/a.txt"), Text(3));
+}
+#endif
 
 TEST_F(ArchiveTest, PackerRefusesFoldersItCannotPackWhole)
 {
