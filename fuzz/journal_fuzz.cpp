@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(&gameState, 0, sizeof gameState);
     ResetGameWork();
     std::string error;
-    if (!StartReplay(path, error)) return 0;
+    const bool started = StartReplay(path, error);
+    std::remove(path.c_str());   // an open journal reads on without its name: no file is left behind
+    if (!started) return 0;
     g_now = 0;
     SetMillisecondClock(Clock);
     SeedRandom(1);

@@ -222,6 +222,7 @@ bool JournalWriter::Close()
     std::vector<uint8_t> compressed;
     if (!deflate_->Write(item.data(), item.size(), compressed) || !deflate_->Finish(compressed)) failed_ = true;
     Emit(compressed);
+    if (file_ && !FlushFileToDisk(file_)) failed_ = true;   // a finished journal outlasts a power cut
     if (file_ && std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
     open_ = false;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "engine/file/folders.h"
+#include "engine/file/whole_file.h"
 #include "game/main_loop.h"
 
 int main(int argc, char** argv)
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
     RunOptions options;
     std::string error;
     if (!ParseRunOptions(line.Count(), line.Words(), options, error)) {
-        std::fprintf(stderr, "vaduvadoz: %s\n%s", error.c_str(), kRunUsage);
+        std::fprintf(stderr, "vaduvadoz: %s\n%s", TerminalText(error).c_str(), kRunUsage);
         return 2;
     }
     if (options.help) {

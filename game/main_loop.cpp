@@ -437,7 +437,7 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
     const JournalCounts counts = GetJournalCounts();
     std::string message;
     if (!FinishJournal(message)) written = false;
-    if (!message.empty()) std::fprintf(stderr, "vaduvadoz: %s\n", message.c_str());
+    if (!message.empty()) std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(message).c_str());
     if (recording || replay) {
         std::fprintf(stderr, "vaduvadoz: %lld frames %s (the rules read the clock %lld times and the effects %lld times)\n",
                      static_cast<long long>(counts.frames), recording ? "recorded" : "replayed",
@@ -584,11 +584,11 @@ int RunGame(const RunOptions& given)
     ChooseFolders(options);
     std::string error;
     if (!OutputsSpareTheGamesFiles(options, error)) {
-        std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
+        std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(error).c_str());
         return 2;
     }
     if (!PrepareRun(options, error)) {
-        std::fprintf(stderr, "vaduvadoz: %s\n", error.c_str());
+        std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(error).c_str());
         return 1;
     }
     SetUpEngine(!options.screenshotFile.empty());

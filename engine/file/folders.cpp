@@ -51,6 +51,11 @@ std::FILE* OpenNativeFile(const std::string& native, const char* mode)
     return PlatformOpenNativeFile(native.c_str(), mode);
 }
 
+bool FlushFileToDisk(std::FILE* file)
+{
+    return PlatformFlushFileToDisk(file);
+}
+
 std::string ShiftJisPathOf(const std::string& native)
 {
     return NativeToShiftJisPath(native);

@@ -29,6 +29,8 @@ bool ChangeWorkingFolder(const std::string& native);
 std::string AbsoluteNativePath(const std::string& native);   // a relative path against the working folder
 // fopen of a native path (UTF-8 on every system).
 std::FILE* OpenNativeFile(const std::string& native, const char* mode);
+// Flushes an open file to the disk itself, not only to the system (false if it fails).
+bool FlushFileToDisk(std::FILE* file);
 std::string ShiftJisPathOf(const std::string& native);      // for the engine's own path calls
 std::string NativePathOf(const std::string& sjisPath);      // "" when it is no valid Shift_JIS path
 // Whether two native paths name the same file: the same file on disk, or,

@@ -132,5 +132,31 @@ void OfferWholeFileToPage(const char* path, const void* data, int64_t size)
 
 std::string PathForMessages(const char* path)
 {
-    return ShiftJisToUtf8(path);
+    return TerminalText(ShiftJisToUtf8(path));
+}
+
+std::string TerminalText(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    const auto escape = [&](unsigned char byte) {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {   // U+0080 to U+009F
+            escape(byte);
+            escape(next);
+            ++i;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
 }

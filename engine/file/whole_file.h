@@ -36,5 +36,9 @@ bool MoveWholeFileAside(const char* path, const char* newPath);
 // that it can write it itself, the same way, when it is hidden or closed;
 // elsewhere nothing happens.
 void OfferWholeFileToPage(const char* path, const void* data, int64_t size);
-// A Shift_JIS path as UTF-8, for messages on the terminal.
+// A Shift_JIS path as UTF-8, for messages on the terminal (TerminalText).
 std::string PathForMessages(const char* path);
+// UTF-8 text from outside (a file's name or contents) made safe to print on a
+// terminal: control characters (C0, DEL and C1, which could retitle, clear or
+// reprogram it) written as \xNN escapes.
+std::string TerminalText(const std::string& utf8);

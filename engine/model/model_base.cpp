@@ -167,7 +167,8 @@ std::vector<int> MakeNormals(const std::vector<Vector3>& positions, const std::v
 
 uint32_t ColourBytes(const float c[4])
 {
-    auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    // A NaN (a file's 0 times a huge factor) is 0: clamp passes it through, and its cast is undefined.
+    auto channel = [](float v) { return v > 0 ? static_cast<uint32_t>(std::min(v, 1.0f) * 255.0f) : 0u; };
     return (channel(c[3]) << 24) | (channel(c[0]) << 16) | (channel(c[1]) << 8) | channel(c[2]);
 }
 

@@ -12,9 +12,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A --load path with the markup's own characters, a control character and a
-# byte that is not UTF-8 (the file is not there: each run starts a new game).
-odd=$'runs & <odd>\x01\xff.dat'
+# A --load path with the markup's own characters and a control character (a
+# save of a game ten frames old), which the chart must write as text.
+odd=$'runs & <odd>\x01.dat'
+"$sim" --frames 10 --save "$odd" > /dev/null
+# A save to start from that is not there is refused before any run.
+if "$sim" --study 2 --load missing.dat --frames 10 > /dev/null 2> missing.err; then fail "a study from a missing save ran"; fi
+grep -q "cannot open missing.dat" missing.err || fail "a study from a missing save said: $(cat missing.err)"
 script=(--frames 2400 --credit 300 --hold A --aim sweep --space-when-asked)
 "$sim" --study 6 --jobs 2 --seed 11 --load "$odd" "${script[@]}" --save - \
   --csv runs.csv --series series.csv --chart chart.svg > report.txt 2> report.err

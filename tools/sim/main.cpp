@@ -1,10 +1,13 @@
 // vaduvadoz-sim - runs the game's rules headless and reports what happened.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/file/folders.h"
+#include "engine/file/whole_file.h"
 #include "game/game_state.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/study.h"
@@ -24,12 +27,12 @@ int main(int originalCount, char** originalWords)
     SimulationOptions options;
     std::string error;
     if (!ParseSimulationArguments(argc, argv, options, error)) {
-        std::fprintf(stderr, "vaduvadoz-sim: %s\n%s", error.c_str(), kSimulationUsage);
+        std::fprintf(stderr, "vaduvadoz-sim: %s\n%s", TerminalText(error).c_str(), kSimulationUsage);
         return 2;
     }
     if (!options.fieldsPath.empty()) {
         if (!LoadGameStateFile(options.fieldsPath.c_str())) {
-            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", options.fieldsPath.c_str());
+            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.fieldsPath).c_str());
             return 1;
         }
         std::fputs(FormatSaveFields(gameState).c_str(), stdout);
@@ -38,23 +41,26 @@ int main(int originalCount, char** originalWords)
     if (!options.picturePath.empty()) {
         const SimulationResult result = RunSimulationDrawn(options, error);
         if (!error.empty()) {
-            std::fprintf(stderr, "vaduvadoz-sim: %s\n", error.c_str());
+            std::fprintf(stderr, "vaduvadoz-sim: %s\n", TerminalText(error).c_str());
             return 1;
         }
         std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
         return (options.savePath.empty() || result.saved) ? 0 : 1;
     }
     if (options.studyRuns > 0) {
+        if (!options.loadPath.empty() && !LoadGameStateFile(options.loadPath.c_str())) {   // every run would fail on it
+            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.loadPath).c_str());
+            return 1;
+        }
         const std::vector<RunFigures> runs = RunStudy(options, isatty(fileno(stderr)) != 0);
         std::fputs(FormatStudyReport(options, runs).c_str(), stdout);
         bool written = true;
+        // Each written beside its place and renamed over it: a full disk names
+        // every file it cost and leaves the earlier ones as they were.
         auto write = [&](const std::string& path, const std::string& text) {
             if (path.empty()) return;
-            std::FILE* file = std::fopen(path.c_str(), "wb");
-            const bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-            if (file && std::fclose(file) != 0) written = false;
-            if (!ok) {
-                std::fprintf(stderr, "vaduvadoz-sim: cannot write %s\n", path.c_str());
+            if (!ReplaceWholeFile(ShiftJisPathOf(path).c_str(), text.data(), static_cast<int64_t>(text.size()))) {
+                std::fprintf(stderr, "vaduvadoz-sim: cannot write %s: %s\n", TerminalText(path).c_str(), std::strerror(errno));
                 written = false;
             }
         };
@@ -65,10 +71,10 @@ int main(int originalCount, char** originalWords)
     }
     const SimulationResult result = RunSimulation(options);
     if (!result.runError.empty()) {
-        std::fprintf(stderr, "vaduvadoz-sim: %s\n", result.runError.c_str());
+        std::fprintf(stderr, "vaduvadoz-sim: %s\n", TerminalText(result.runError).c_str());
         return 1;
     }
-    if (!result.journalMessage.empty()) std::fprintf(stderr, "vaduvadoz-sim: %s\n", result.journalMessage.c_str());
+    if (!result.journalMessage.empty()) std::fprintf(stderr, "vaduvadoz-sim: %s\n", TerminalText(result.journalMessage).c_str());
     std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
     return (options.savePath.empty() || result.saved) ? 0 : 1;
 }

@@ -60,6 +60,8 @@ bool PlatformSetCurrentDirectory(const char* sjisPath);
 bool PlatformGetCurrentDirectory(std::string& sjisPath);               // Shift_JIS, "/" separated
 // fopen of a native (UTF-8) path, on Windows too (its fopen reads the ANSI code page).
 std::FILE* PlatformOpenNativeFile(const char* native, const char* mode);
+// Flushes an open file's buffer and the system's copy of it to the disk (false if either fails).
+bool PlatformFlushFileToDisk(std::FILE* file);
 // The program's arguments as native text (UTF-8), the program's name first.
 std::vector<std::string> PlatformCommandLine(int argc, char** argv);
 // Whether full paths begin with a drive ("C:/..."), as on Windows; else with "/".

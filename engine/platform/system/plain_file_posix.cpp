@@ -257,6 +257,11 @@ std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
     return std::fopen(native, mode);
 }
 
+bool PlatformFlushFileToDisk(std::FILE* file)
+{
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
 std::vector<std::string> PlatformCommandLine(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);

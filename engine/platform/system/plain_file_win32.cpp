@@ -7,9 +7,11 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <io.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -235,6 +237,11 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
 std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
 {
     return _wfopen(Wide(native).c_str(), Wide(mode).c_str());
+}
+
+bool PlatformFlushFileToDisk(std::FILE* file)
+{
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }
 
 std::vector<std::string> PlatformCommandLine(int argc, char** argv)

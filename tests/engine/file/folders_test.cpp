@@ -1,6 +1,7 @@
 // Tests of the folders an installed program uses: the user's data folder
 // from XDG_DATA_HOME or HOME, made when missing, and paths made absolute.
 #include "engine/file/folders.h"
+#include "engine/file/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -77,3 +78,18 @@ TEST_F(FoldersTest, PathsAreMadeAbsoluteAgainstTheWorkingFolder)
 }
 
 }  // namespace
+
+// Text from files reaches the terminal with its control characters escaped:
+// a journal's version text once retitled and cleared the terminal it was
+// printed on. Letters of any script, and the path separators, pass as they are.
+TEST(TerminalTextTest, ControlCharactersAreEscapedAndTextStays)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J"},
+        {"a\tb\nc\rd\x7f", "a\\x09b\\x0ac\\x0dd\\x7f"},
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},                                                   // C1's CSI
+        {reinterpret_cast<const char*>(u8"セーブ café data\\dai.mqo"), reinterpret_cast<const char*>(u8"セーブ café data\\dai.mqo")},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(TerminalText(text), shown) << shown;
+}

@@ -188,6 +188,26 @@ TEST_F(ModelTest, FramesOutsideTheViewAreCulledAndBadFramesRefused)
     EXPECT_EQ(DrawModel(0x10010000), -1);
 }
 
+// A material whose colour times its diffuse factor overflows (infinity), on
+// faces whose vertex colours hold 0 (0 times infinity: NaN), loads as black,
+// where the NaN's cast to a colour byte was undefined.
+TEST_F(ModelTest, AColourThatIsNoNumberIsBlack)
+{
+    const std::string text = MqoFile(
+        Concat({"Material 1 {", "\t\"huge\" col(300000000000000000000000000000000000000 300000000000000000000000000000000000000 300000000000000000000000000000000000000 1) dif(10) amb(0) emi(0) spc(0) power(5)", "}"},
+               Concat(MqoObject("square", {"depth 0"}, {"-100 -100 0", "-100 100 0", "100 100 0", "100 -100 0"},
+                                {"4 V(0 1 2 3) M(0) COL(4278190080 4278190080 4278190080 4278190080)"}),
+                      {"Eof"})));
+    WriteBytes("data/square.mqo", test::Bytes(text));
+    const Handle square = LoadModel("data\\square.mqo");
+    ASSERT_NE(square, kInvalidHandle);
+    SetModelPosition(square, Vector3{512, 384, 0});
+    DrawModel(square);
+    ReadBack();
+    EXPECT_EQ(Grey(512, 384), 0);
+    DeleteModel(square);
+}
+
 TEST_F(ModelTest, DuplicatesShareTheDataAndAMissingTextureIsWhite)
 {
     const Handle square = Square("\t\"paper\" col(1 1 1 1) dif(0.8) amb(0) emi(0) spc(0) tex(\"nothere.png\")");
