@@ -424,6 +424,24 @@ void SetUpEngine(bool screenshot)
     SetWindowIconId(kProgramIconId);
 }
 
+// A save that failed on the way out is shown in the window for a few
+// seconds before it closes, besides the line on the terminal: a player who
+// started the game from a menu sees no terminal. Nothing waits when the
+// window is already gone.
+void ShowSaveFailure()
+{
+    const int32_t shown = GetNowMilliseconds();
+    while (ElapsedMilliseconds(shown) < 4000 && PumpMessages() == 0 && ClearScreen() == 0) {
+        SetDefaultFontSize(25);
+        DrawTextAt(10, 330, "セーブできませんでした。前のセーブはそのままです。", MakeColor(255, 64, 64), 0);
+        SetDefaultFontSize(18);
+        DrawTextAt(10, 370, SaveFolderFile("Savedata.dat").c_str(), MakeColor(255, 255, 255), 0);
+        SetDefaultFontSize(15);
+        PresentFrame();
+        WaitUntil(GetNowMilliseconds(), 100);
+    }
+}
+
 // Every way out of a run writes what the run was asked to write: the last
 // frame shown, the journal with its counts, and the record (the player's
 // save, or a replay's --save-to). The exit status: 0, or 1 when the
@@ -447,6 +465,7 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
         if (!options.saveToFile.empty() && !SaveGameStateFile(options.saveToFile.c_str())) written = false;
     } else if (options.demoSeconds <= 0 && !SaveGameState()) {   // neither a demonstration nor a replay touches the player's save
         written = false;
+        ShowSaveFailure();
     }
     SaveControlsSettings();
     return written ? 0 : 1;

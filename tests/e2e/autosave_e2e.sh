@@ -52,6 +52,9 @@ pid=$!
 window=$(game_window "$pid")
 wait_playing "$window" "$pid"
 hold F12
+# The window says so before it closes: the notice alone on a black screen.
+notice_shown() { mean_above "$window" 1024x80+0+320 0.01 && ! mean_above "$window" 1024x250+0+0 0.01; }
+wait_until 30 "notice of the failed save in the window" "$pid" notice_shown || exit 1
 wait_end "$pid" 90
 [ "$end_code" = 1 ] || { echo "FAIL: a save that failed ended with $end_code, wanted 1"; cat game.err; exit 1; }
 grep -q "could not save" game.err || { echo "FAIL: a save that failed said nothing"; cat game.err; exit 1; }
