@@ -100,7 +100,7 @@ wait_until() {
 # server now and then refuses a new connection for a moment; a refused
 # command sent nothing, so it is sent again.
 key_event() { POLL=0.1 wait_until 5 "key event $1 $2 sent" - xdotool_quiet "$1" "$2"; }
-xdotool_quiet() { xdotool "$@" 2> /dev/null; }
+xdotool_quiet() { timeout 10 xdotool "$@" 2> /dev/null; }
 # Holds a key long enough for a 20-frames-per-second game to see it.
 hold() { key_event keydown "$1"; sleep "${2:-0.2}"; key_event keyup "$1"; sleep 0.2; }
 
@@ -115,7 +115,8 @@ window_png() {
   POLL=0.1 wait_until 5 "picture of window $1" - import_into "$1" "$shot" 2> /dev/null && cat "$shot" || { rm -f "$shot"; return 1; }
   rm -f "$shot"
 }
-import_into() { import -window "$1" "png:$2" 2> /dev/null && [ -s "$2" ]; }
+# (import waits for ever on a window that goes away while it reads it.)
+import_into() { timeout 10 import -window "$1" "png:$2" 2> /dev/null && [ -s "$2" ]; }
 # The game's 4:3 picture inside a window of any shape (the rest is bars),
 # as PNG at 1024 x 768.
 picture_png() {
@@ -208,8 +209,8 @@ game_window() {
 # process hidden 1 x 1 windows of its own (its input method's) before the game's.
 viewable_game_window() {
   local id
-  for id in $(xdotool search --name "vaduvadoz" 2>/dev/null; xdotool search --pid "$1" 2>/dev/null); do
-    if xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable'; then
+  for id in $(timeout 10 xdotool search --name "vaduvadoz" 2>/dev/null; timeout 10 xdotool search --pid "$1" 2>/dev/null); do
+    if timeout 10 xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable'; then
       echo "$id"
       return 0
     fi

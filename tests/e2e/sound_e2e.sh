@@ -9,6 +9,7 @@ image=$2
 source "$(dirname "$0")/common.sh"
 cd "$work"
 cp -r "$image" image
+cp "$image/../data.pack" .   # the machine's models: without them the game does not start
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/mix.raw" "$game" > game.out 2> game.err &
 pid=$!
