@@ -13,7 +13,9 @@ export SDL_AUDIODRIVER=dummy
 cd "$work"
 use_packs "$build"
 
-# A demonstration plays past its first minute and leaves no save.
+# A demonstration plays past its first minute and leaves no save. (The
+# minute is 1200 rule frames: under the sanitizers a frame can take longer
+# than its 50 ms, and the waits below allow for that.)
 "$game" --demo 65 > game.out 2> game.err ||
   { echo "FAIL: the demonstration ended with $?"; cat game.err; exit 1; }
 [ ! -e Savedata.dat ] || { echo "FAIL: a demonstration wrote Savedata.dat"; exit 1; }
@@ -25,7 +27,7 @@ window=$(game_window "$pid")
 wait_playing "$window" "$pid"
 for _ in 1 2 3; do press_for_credit "$window" z; done
 saved_after_drops() { [ -s Savedata.dat ] && [ "$(save_field Savedata.dat credit)" -le 497 ]; }
-POLL=1 wait_until 150 "autosave after the three drops" "$pid" saved_after_drops || exit 1
+POLL=1 wait_until 300 "autosave after the three drops" "$pid" saved_after_drops || exit 1
 kill -KILL "$pid"
 wait "$pid" 2> /dev/null || true
 [ "$(stat -c %s Savedata.dat)" = 28296 ] || { echo "FAIL: the save left by the kill is $(stat -c %s Savedata.dat) bytes"; exit 1; }
