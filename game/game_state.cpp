@@ -39,11 +39,18 @@ bool LoadGameStateFile(const char* path)
     return false;
 }
 
-bool SaveGameStateFile(const char* path)
+namespace {
+// The one line a save that failed writes on stderr (errno says why); false.
+bool SayNotSaved(const char* path)
 {
-    if (ReplaceWholeFile(path, &gameState, sizeof gameState)) return true;
     std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(path).c_str(), std::strerror(errno));
     return false;
+}
+}  // namespace
+
+bool SaveGameStateFile(const char* path)
+{
+    return ReplaceWholeFile(path, &gameState, sizeof gameState) || SayNotSaved(path);
 }
 
 namespace {
@@ -116,8 +123,7 @@ namespace {
 void FinishAutosave()
 {
     if (!FinishWriteBehind()) {
-        std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(g_saveFile.c_str()).c_str(),
-                     std::strerror(errno));
+        SayNotSaved(g_saveFile.c_str());
     }
 }
 }  // namespace
@@ -125,10 +131,8 @@ void FinishAutosave()
 bool SaveGameState()
 {
     FinishAutosave();   // an autosave still under way lands before this save
-    if (ReplaceWholeFile(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile + ".bak").c_str())) return true;
-    std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(g_saveFile.c_str()).c_str(),
-                 std::strerror(errno));
-    return false;
+    return ReplaceWholeFile(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile + ".bak").c_str()) ||
+           SayNotSaved(g_saveFile.c_str());
 }
 
 void OfferSaveToPage(bool offered)
