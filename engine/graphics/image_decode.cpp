@@ -244,6 +244,13 @@ int DecodeBitmapPixels(ImageStreamReader& in, const BitmapHeader& h, BaseImage& 
     const int64_t sourcePitch = (width * bits + 31) / 32 * 4;
 
     if (compression == 1 || compression == 2) {
+        // A run of the codes paints at most 255 pixels for two bytes; line ends,
+        // moves and the end mark leave the rest of a picture as it starts. Past
+        // a small picture's worth, the declared size must be one the runs could
+        // paint, so that a kilobyte cannot make the texture upload and every
+        // later reader walk tens of millions of pixels nothing describes.
+        constexpr int64_t kFreePixels = 256 * 256, kPixelsPerByte = 128;
+        if (width * height > std::max(kFreePixels, available * kPixelsPerByte)) return -1;
         std::vector<uint8_t> data(static_cast<size_t>(available));
         if (!in.Read(data.data(), data.size())) return -1;
         out.color = palette;

@@ -270,6 +270,23 @@ TEST_F(SaveFileTest, SavesFollowLinksAndRefuseWhatIsNoRegularFile)
     EXPECT_TRUE(fs::is_fifo("pipe.dat"));
     EXPECT_TRUE(fs::is_directory("folder.dat"));
 }
+#else
+// Windows opens its devices by their names (NUL, CON) in any folder: a save
+// named so is refused and nothing is written to the device, as for a folder.
+TEST_F(SaveFileTest, SavesRefuseDevicesAndFolders)
+{
+    fs::create_directory("folder.dat");
+    std::memset(&gameState, 0x22, sizeof gameState);
+    for (const char* name : {"NUL", "CON", "folder.dat"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveGameStateFile(name));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(name), std::string::npos);
+        EXPECT_FALSE(LoadGameStateFile(name));
+    }
+    EXPECT_TRUE(fs::is_directory("folder.dat"));
+    EXPECT_TRUE(fs::is_empty("folder.dat"));
+}
 #endif
 
 TEST(StartupDefaultsTest, NewGamesGet500MedalsAndKeepRangesThatAreSet)

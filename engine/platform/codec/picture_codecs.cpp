@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>   // after jpeglib.h, which it needs
 #include <png.h>
 
 #include "engine/platform/system/plain_file.h"
@@ -30,6 +31,15 @@ void JpegErrorExit(j_common_ptr info)
 }
 
 void JpegQuiet(j_common_ptr) {}
+
+// Warnings pass unheard, but for one: compressed data that stops short of the
+// picture's last block. The library would make up every block after it, so a
+// few hundred bytes declaring 8192 x 8192 pixels would cost a full decode of
+// invented data; such a file is damaged and is refused like a cut one.
+void JpegWarning(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER) info->err->error_exit(info);
+}
 
 [[noreturn]] void JpegFail(j_decompress_ptr info)
 {
@@ -135,6 +145,7 @@ int DecodeJpeg(PictureSource& reader, const PictureMemory& memory, DecodedPictur
     info.err = jpeg_std_error(&context->error.base);
     context->error.base.error_exit = JpegErrorExit;
     context->error.base.output_message = JpegQuiet;
+    context->error.base.emit_message = JpegWarning;
     if (setjmp(context->error.jump)) {
         jpeg_destroy_decompress(&context->info);
         memory.release(context->pixels);

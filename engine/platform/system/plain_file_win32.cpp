@@ -95,14 +95,59 @@ HANDLE HandleOf(int file)
     return g_files.handles[static_cast<size_t>(file)];
 }
 
+// A file on a disk opened to read; a device (CON would wait for the
+// keyboard) is not read.
+HANDLE OpenDiskFileForReading(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+// Where a replacing write of `path` goes: the file itself while it is absent,
+// the file a link leads to when it is a regular file behind links, and
+// nowhere (errno set) for a folder, a device (NUL, CON, COM1: Windows opens
+// those under any folder and with any extension) or a name that cannot be
+// looked at.
+bool ReplaceableTarget(const std::wstring& path, std::wstring& target)
+{
+    HANDLE existing = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            errno = ErrnoOf(error);
+            return false;
+        }
+        target = path;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION facts{};
+    const bool disk = GetFileType(existing) == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &facts);
+    std::vector<wchar_t> final(32768);
+    const DWORD length = disk ? GetFinalPathNameByHandleW(existing, final.data(), static_cast<DWORD>(final.size()),
+                                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+                              : 0;
+    CloseHandle(existing);
+    if (!disk || (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = disk ? EISDIR : EINVAL;
+        return false;
+    }
+    target = length > 0 && length < final.size() ? std::wstring(final.data(), length) : path;
+    return true;
+}
+
 }  // namespace
 
 int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
 {
     std::wstring wide;
     if (!WidePath(path, wide)) return -1;
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenDiskFileForReading(wide);
     if (file == INVALID_HANDLE_VALUE) return -1;
     int64_t done = 0;
     while (done < size) {
@@ -122,8 +167,9 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
         errno = EINVAL;
         return -1;
     }
-    const std::wstring target = Wide(native);
-    const std::wstring temporary = Wide(native + ".tmp");
+    std::wstring target;
+    if (!ReplaceableTarget(Wide(native), target)) return -1;
+    const std::wstring temporary = target + L".tmp";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         errno = ErrnoOf(GetLastError());
@@ -162,8 +208,7 @@ int PlatformOpenFileForReading(const char* sjisPath)
 {
     std::wstring wide;
     if (!WidePath(sjisPath, wide) || wide.empty()) return -1;
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenDiskFileForReading(wide);
     if (file == INVALID_HANDLE_VALUE) return -1;
     std::lock_guard<std::mutex> lock(g_files.lock);
     for (size_t i = 0; i < g_files.handles.size(); ++i) {

@@ -151,6 +151,20 @@ TEST(JpegDecodeTest, RowsAreUnpaddedAndBlueFirst)
     EXPECT_EQ(truncated.result, -1);
 }
 
+TEST(JpegDecodeTest, DataEndingBeforeTheLastBlockIsRefused)
+{
+    // The end marker comes early: the library would invent every block after it.
+    std::vector<uint8_t> noisy;
+    for (int i = 0; i < 64 * 64 * 3; ++i) noisy.push_back(static_cast<uint8_t>(i * 7919 % 251));
+    for (const bool progressive : {false, true}) {
+        std::vector<uint8_t> file = test::EncodeJpeg(64, 64, 3, noisy, {false, progressive});
+        ASSERT_EQ(Decoded(file).result, 0);
+        file.resize(file.size() * 2 / 3);
+        file.insert(file.end(), {0xFF, 0xD9});
+        EXPECT_EQ(Decoded(file).result, -1) << (progressive ? "progressive" : "baseline");
+    }
+}
+
 TEST(JpegDecodeTest, CmykPicturesBecomeRgb)
 {
     // Red, green, grey and white as inks (cyan, magenta, yellow, black).
@@ -497,9 +511,42 @@ TEST(ImageDecodeTest, PicturesDeclaringMorePixelsThanTheBudgetOrTheFileAreRefuse
         EXPECT_EQ(d.result, -1) << name;
         EXPECT_EQ(d.image.pixels, nullptr) << name;
     }
-    // Within the budget, run-length data may describe a big empty picture.
-    Decoded big(test::MakeBitmap(4096, 4096, 8, 1, palette, fewRuns));
-    EXPECT_EQ(big.result, 0);
+}
+
+TEST(ImageDecodeTest, RunLengthPicturesAreAsBigAsTheirDataCanPaint)
+{
+    const std::vector<uint32_t> palette(16, 0x808080);
+    const std::vector<uint8_t> fewRuns = {255, 1, 255, 1, 0, 0, 0, 2, 200, 200, 0, 1};
+    // Every row painted with the longest runs the codes have: 2 bytes for 255 pixels.
+    const int width = 3000, height = 3000;
+    std::vector<uint8_t> everyRow;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 255) everyRow.insert(everyRow.end(), {static_cast<uint8_t>(std::min(255, width - x)), 7});
+        everyRow.insert(everyRow.end(), {0, 0});
+    }
+    everyRow.insert(everyRow.end(), {0, 1});
+    std::vector<uint8_t> kilobyte;
+    for (int i = 0; i < 500; ++i) kilobyte.insert(kilobyte.end(), {255, 3});
+    const struct {
+        const char* name;
+        int width, height, bits;
+        uint32_t compression;
+        const std::vector<uint8_t>& runs;
+        int result;
+    } cases[] = {
+        {"RLE8 3000 x 3000, every pixel painted", width, height, 8, 1, everyRow, 0},
+        {"RLE8 256 x 256 left empty by a few codes", 256, 256, 8, 1, fewRuns, 0},
+        {"RLE8 4096 x 4096 left empty by a few codes", 4096, 4096, 8, 1, fewRuns, -1},
+        {"RLE8 3121 x 11527 from a kilobyte", 3121, 11527, 8, 1, kilobyte, -1},
+        {"RLE4 2000 x 2000 left empty by a few codes", 2000, 2000, 4, 2, fewRuns, -1},
+    };
+    for (const auto& c : cases) {
+        Decoded d(test::MakeBitmap(c.width, c.height, c.bits, c.compression, palette, c.runs));
+        EXPECT_EQ(d.result, c.result) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(d.image.width, c.width) << c.name;
+        }
+    }
 }
 
 TEST(ImageDecodeTest, ACompressedCompanionAlphaIsRefused)

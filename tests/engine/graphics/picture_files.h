@@ -64,8 +64,8 @@ inline std::vector<uint8_t> EncodePng(const PngSpec& spec)
 }
 
 // A JPEG of the given RGB (3 components), grey (1) or CMYK (4) rows at quality
-// 100; CMYK as Adobe's tools write it (with their marker, inks stored
-// inverted) or plain, either baseline or progressive.
+// 100, either baseline or progressive; CMYK as Adobe's tools write it (with
+// their marker, inks stored inverted) or plain.
 struct JpegCmyk {
     bool adobe = false;
     bool progressive = false;
@@ -89,8 +89,8 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, co
     if (components == 4) {
         jpeg_set_colorspace(&c, cmyk.adobe ? JCS_YCCK : JCS_CMYK);
         c.write_Adobe_marker = cmyk.adobe ? TRUE : FALSE;
-        if (cmyk.progressive) jpeg_simple_progression(&c);
     }
+    if (cmyk.progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(c.next_scanline) * width * components;
