@@ -36,7 +36,7 @@ BENCHMARK(PlayAnHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 void RecordAnHour(benchmark::State& state)
 {
     SimulationOptions options = AnHour();
-    options.recordPath = kJournal;
+    options.recordPath = NativePath(kJournal);
     for (auto _ : state) benchmark::DoNotOptimize(RunSimulation(options).framesRun);
     state.counters["journal KB"] = static_cast<double>(std::filesystem::file_size(kJournal)) / 1024.0;
 }
@@ -45,11 +45,11 @@ BENCHMARK(RecordAnHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 void ReplayAnHour(benchmark::State& state)
 {
     SimulationOptions record = AnHour();
-    record.recordPath = kJournal;
+    record.recordPath = NativePath(kJournal);
     RunSimulation(record);
     SimulationOptions options;
-    options.replayPath = kJournal;
-    options.savePath.clear();
+    options.replayPath = NativePath(kJournal);
+    options.savePath = NativePath();
     int64_t frames = 0;
     for (auto _ : state) frames = RunSimulation(options).framesRun;
     if (frames != 72000) state.SkipWithError("the replay did not play the whole hour");

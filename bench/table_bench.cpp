@@ -73,14 +73,13 @@ void StartFrames()
     g_keys['A'] = g_keys['S'] = 0x80;
     g_now = 0;
     SetMillisecondClock(Clock);
-    SetVirtualKeySource(Keys);
-    StartInput();
+    SetPlayerKeySource(Keys);
 }
 
 void NextFrame(void (*step)())
 {
     g_now += 50;
-    UpdateKeyHoldCounters();
+    TakeFrameInput();
     step();
 }
 

@@ -22,6 +22,8 @@ set(ENGINE_BASE_SOURCES
   platform/codec/picture_codecs.cpp
   platform/d3d9/d3d9_types.cpp
   platform/midi/midi_sequence.cpp
+  platform/system/code_page_table.cpp
+  platform/system/cp932_table.cpp
   platform/system/cpu_facts.cpp
   platform/system/text_paths.cpp
   platform/window/posted_events.cpp
@@ -33,6 +35,7 @@ set(ENGINE_SUBSYSTEM_SOURCES
   file/plain_file_access.cpp
   file/stream.cpp
   file/whole_file.cpp
+  input/devices.cpp
   input/keyboard.cpp
   graphics/draw2d.cpp
   graphics/frame.cpp
@@ -55,9 +58,10 @@ set(ENGINE_APP_SOURCES
   app/window.cpp
 )
 
-# The platform layer each system builds: Linux's stand-ins over SDL2,
-# OpenGL, FreeType and FluidSynth, or Windows' own interfaces.
-set(ENGINE_LINUX_SOURCES
+# The platform layer each system builds: the stand-ins over SDL2, OpenGL,
+# FreeType and POSIX files that Linux and the browser share, each with its
+# host's own files (*_linux, *_web), or Windows' own interfaces (*_win32).
+set(ENGINE_POSIX_SOURCES
   platform/audio/mixer_device_sdl.cpp
   platform/d3d9/d3d9_device.cpp
   platform/d3d9/d3d9_formats.cpp
@@ -65,33 +69,46 @@ set(ENGINE_LINUX_SOURCES
   platform/d3d9/d3d9_resources.cpp
   platform/d3d9/d3d9_shaders.cpp
   platform/font/font_rasterizer.cpp
-  platform/midi/midi_player.cpp
-  platform/system/code_page_iconv.cpp
   platform/system/ini_text_inih.cpp
-  platform/system/machine_facts_linux.cpp
+  platform/system/machine_facts_posix.cpp
   platform/system/plain_file_posix.cpp
-  platform/system/system_clock.cpp
   platform/window/platform_window.cpp
+)
+# Linux's own below the stand-ins it shares with the browser.
+set(ENGINE_LINUX_HOST_SOURCES
+  platform/font/font_match_fontconfig.cpp
+  platform/midi/midi_player.cpp
+  platform/system/machine_facts_linux.cpp
+  platform/system/plain_file_linux.cpp
+  platform/system/system_clock.cpp
+  platform/system/workers_posix.cpp
+  platform/window/window_host_linux.cpp
 )
 set(ENGINE_WINDOWS_SOURCES
   platform/audio/mixer_device_dsound.cpp
   platform/d3d9/d3d9_device_win32.cpp
   platform/font/font_rasterizer_gdi.cpp
   platform/midi/midi_player_win32.cpp
-  platform/system/code_page_win32.cpp
-  platform/system/ini_text_win32.cpp
+  platform/system/ini_text_inih.cpp
   platform/system/machine_facts_win32.cpp
   platform/system/plain_file_win32.cpp
   platform/system/system_clock_win32.cpp
+  platform/system/workers_win32.cpp
   platform/window/platform_window_win32.cpp
 )
-# The browser's (Emscripten): the Linux stand-ins over SDL2's browser
-# back-ends and WebGL 2, with the music's recordings for the synthesizer and
-# generated code tables for iconv.
-set(ENGINE_WEB_SOURCES ${ENGINE_LINUX_SOURCES})
-list(REMOVE_ITEM ENGINE_WEB_SOURCES platform/midi/midi_player.cpp platform/system/code_page_iconv.cpp)
-list(APPEND ENGINE_WEB_SOURCES platform/midi/midi_player_web.cpp platform/system/code_page_table.cpp
-                               platform/system/cp932_table.cpp)
+# The browser's (Emscripten): the shared stand-ins over SDL2's browser
+# back-ends and WebGL 2, with the music's recordings for the synthesizer,
+# the bundled font and the page's files.
+set(ENGINE_WEB_HOST_SOURCES
+  platform/font/font_match_web.cpp
+  platform/midi/midi_player_web.cpp
+  platform/system/machine_facts_web.cpp
+  platform/system/plain_file_web.cpp
+  platform/system/system_clock_web.cpp
+  platform/window/window_host_web.cpp
+)
+set(ENGINE_LINUX_SOURCES ${ENGINE_POSIX_SOURCES} ${ENGINE_LINUX_HOST_SOURCES})
+set(ENGINE_WEB_SOURCES ${ENGINE_POSIX_SOURCES} ${ENGINE_WEB_HOST_SOURCES})
 if(EMSCRIPTEN)
   list(APPEND ENGINE_BASE_SOURCES ${ENGINE_WEB_SOURCES})
 elseif(WIN32)

@@ -68,19 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(&gameState, 0, sizeof gameState);
     ResetGameWork();
     std::string error;
-    const bool started = StartReplay(path, error);
+    const bool started = StartReplay(NativePath(path), error);
     std::remove(path.c_str());   // an open journal reads on without its name: no file is left behind
     if (!started) return 0;
     g_now = 0;
     SetMillisecondClock(Clock);
     SeedRandom(1);
-    SetVirtualKeySource(nullptr);
-    InstallJournalKeys(nullptr);
-    StartInput();
+    SetPlayerKeySource(nullptr);
     EnterPlay();
     for (int frame = 0; frame < 60; ++frame) {
         g_now += 50;
-        UpdateKeyHoldCounters();
+        TakeFrameInput();
         if (IsReplayOver()) break;
         StepPlayingFrame();
         StepDrawnStates();
@@ -88,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::string message;
     FinishJournal(message);
-    StopInput();
     SetVirtualKeySource(nullptr);
     SetMillisecondClock(nullptr);
     return 0;

@@ -53,18 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_now = 0;
     SetMillisecondClock(Clock);
     SeedRandom(1);
-    SetVirtualKeySource(Keys);
-    StartInput();
+    SetPlayerKeySource(Keys);
     EnterPlay();
     for (int frame = 0; frame < 12; ++frame) {
         g_now += 50;
-        UpdateKeyHoldCounters();
+        TakeFrameInput();
         StepPlayingFrame();
         DrawScene();
         EndPlayingFrame();
     }
-    StopInput();
-    SetVirtualKeySource(nullptr);
+    SetPlayerKeySource(nullptr);
     SetMillisecondClock(nullptr);
     return 0;
 }

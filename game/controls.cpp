@@ -9,6 +9,7 @@
 #include "engine/app/window.h"
 #include "engine/core/time_random.h"
 #include "engine/graphics/draw2d.h"
+#include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
 #include "engine/model/camera.h"
 #include "engine/model/math3d.h"
@@ -41,7 +42,7 @@ constexpr int32_t kNoticeMilliseconds = 2000;
 struct ControlsState {
     PlayerSettings settings;
     PlayerSettings saved;          // as last written
-    std::string path;
+    GamePath path;
     uint8_t keysBefore[kKeyCount] = {};   // the window's keys at the last pass
     bool paused = false;
     bool noticeShown = false;
@@ -156,7 +157,7 @@ int SteppedLevel(int level, int step)
     return std::clamp(level + step, 0, 100);
 }
 
-void StartControls(const PlayerSettings& settings, const std::string& settingsPath)
+void StartControls(const PlayerSettings& settings, const GamePath& settingsPath)
 {
     g_controls = ControlsState{};
     g_controls.settings = settings;
@@ -181,7 +182,7 @@ void SaveControlsSettings()
         s.windowHeight = placement.height;
     }
     if (g_controls.path.empty() || s == g_controls.saved) return;
-    if (SaveSettingsFile(g_controls.path.c_str(), s)) g_controls.saved = s;
+    if (SaveSettingsFile(g_controls.path, s)) g_controls.saved = s;
 }
 
 void StepControls()

@@ -13,7 +13,7 @@
 
 // The settings of this run and where they are kept; an empty path keeps
 // them in memory only (a demonstration or a replay changes nothing on disk).
-void StartControls(const PlayerSettings& settings, const std::string& settingsPath);
+void StartControls(const PlayerSettings& settings, const GamePath& settingsPath);
 const PlayerSettings& GetPlayerSettings();
 void SaveControlsSettings();     // the window's place is read back first; nothing when unchanged
 
@@ -39,7 +39,7 @@ constexpr int kStreamAfterMilliseconds = 400;
 struct PointerKeysInput {
     bool inside;
     int x;
-    unsigned buttons;            // kPointerButton* of engine/app/window.h
+    unsigned buttons;            // kPointerButton* of engine/input/devices.h
     int32_t leftHeldMilliseconds;   // -1 when the left button is not held
     double aim;
     float chuteLeftX, chuteRightX;  // equal: the chute's place on the screen is not known

@@ -2,7 +2,7 @@
 //
 // The frame loop (and the headless simulator, which runs the same steps
 // without drawing or pacing) calls, per playing frame:
-//   UpdateKeyHoldCounters, StepPlayingFrame, DrawScene (or StepDrawnStates alone),
+//   TakeFrameInput, StepPlayingFrame, DrawScene (or StepDrawnStates alone),
 //   EndPlayingFrame.
 #pragma once
 

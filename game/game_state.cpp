@@ -16,23 +16,25 @@ GameState gameState;
 GameWork gameWork;
 
 namespace {
-std::string g_saveFile = "Savedata.dat";   // in the working folder unless SetSaveFolder moved it
-constexpr const char* kInitialSaveFile = "data\\Savedata2.dat";
+GamePath g_saveFile("Savedata.dat");   // in the working folder unless SetSaveFolder moved it
+const GamePath kInitialSaveFile("data\\Savedata2.dat");
 }  // namespace
 
-void SetSaveFolder(const std::string& folder)
+void SetSaveFolder(const GamePath& folder)
 {
-    g_saveFile = folder.empty() ? "Savedata.dat" : folder + "\\Savedata.dat";
+    g_saveFile = GamePath(folder.empty() ? "Savedata.dat" : folder.ShiftJis() + "\\Savedata.dat");
 }
 
-std::string SaveFolderFile(const char* name)
+GamePath SaveFolderFile(const char* name)
 {
-    const size_t slash = g_saveFile.rfind('\\');
-    return slash == std::string::npos ? std::string(name) : g_saveFile.substr(0, slash + 1) + name;
+    const std::string& save = g_saveFile.ShiftJis();
+    const size_t slash = save.rfind('\\');
+    return GamePath(slash == std::string::npos ? std::string(name) : save.substr(0, slash + 1) + name);
 }
 
-bool LoadGameStateFile(const char* path)
+bool LoadGameStateFile(const GamePath& gamePath)
 {
+    const char* path = gamePath.c_str();
     std::memset(&gameState, 0, sizeof gameState);
     if (ReadWholeFile(path, &gameState, sizeof gameState) >= 0) return true;
     std::memset(&gameState, 0, sizeof gameState);
@@ -41,16 +43,17 @@ bool LoadGameStateFile(const char* path)
 
 namespace {
 // The one line a save that failed writes on stderr (errno says why); false.
-bool SayNotSaved(const char* path)
+bool SayNotSaved(const GamePath& gamePath)
 {
+    const char* path = gamePath.c_str();
     std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(path).c_str(), std::strerror(errno));
     return false;
 }
 }  // namespace
 
-bool SaveGameStateFile(const char* path)
+bool SaveGameStateFile(const GamePath& path)
 {
-    return ReplaceWholeFile(path, &gameState, sizeof gameState) || SayNotSaved(path);
+    return ReplaceWholeFile(path.c_str(), &gameState, sizeof gameState) || SayNotSaved(path);
 }
 
 namespace {
@@ -83,9 +86,9 @@ void PutDamagedSaveAside(const std::string& damage)
     char stamp[32] = "";
     const std::time_t now = std::time(nullptr);
     if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
-    std::string aside = g_saveFile + ".damaged-" + stamp;
+    std::string aside = g_saveFile.ShiftJis() + ".damaged-" + stamp;
     for (int n = 2; LookAtWholeFile(aside.c_str()).exists && n < 100; ++n) {
-        aside = g_saveFile + ".damaged-" + stamp + "-" + std::to_string(n);
+        aside = g_saveFile.ShiftJis() + ".damaged-" + stamp + "-" + std::to_string(n);
     }
     const std::string save = PathForMessages(g_saveFile.c_str());
     if (MoveWholeFileAside(g_saveFile.c_str(), aside.c_str())) {
@@ -105,7 +108,7 @@ void LoadGameState()
 {
     g_damageNote.clear();
     const WholeFileFacts facts = LookAtWholeFile(g_saveFile.c_str());
-    const bool loaded = LoadGameStateFile(g_saveFile.c_str());
+    const bool loaded = LoadGameStateFile(g_saveFile);
     const std::string damage = DamageOf(facts, loaded);
     if (!damage.empty()) PutDamagedSaveAside(damage);   // the start is still the one the rules make of it
     if (!loaded) LoadGameStateFile(kInitialSaveFile);
@@ -123,7 +126,7 @@ namespace {
 void FinishAutosave()
 {
     if (!FinishWriteBehind()) {
-        SayNotSaved(g_saveFile.c_str());
+        SayNotSaved(g_saveFile);
     }
 }
 }  // namespace
@@ -131,8 +134,8 @@ void FinishAutosave()
 bool SaveGameState()
 {
     FinishAutosave();   // an autosave still under way lands before this save
-    return ReplaceWholeFile(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile + ".bak").c_str()) ||
-           SayNotSaved(g_saveFile.c_str());
+    return ReplaceWholeFile(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile.ShiftJis() + ".bak").c_str()) ||
+           SayNotSaved(g_saveFile);
 }
 
 void OfferSaveToPage(bool offered)
@@ -143,7 +146,7 @@ void OfferSaveToPage(bool offered)
 void AutosaveGameState()
 {
     FinishAutosave();
-    ReplaceWholeFileBehind(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile + ".bak").c_str());
+    ReplaceWholeFileBehind(g_saveFile.c_str(), &gameState, sizeof gameState, (g_saveFile.ShiftJis() + ".bak").c_str());
 }
 
 void ApplyStartupDefaults()

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/core/handle.h"
+#include "engine/core/paths.h"
 
 constexpr int kMedalSlots = 1000;
 
@@ -214,9 +215,9 @@ struct GameWork {
 extern GameState gameState;
 extern GameWork gameWork;
 
-// The save's folder (a Shift_JIS path; "" for the working folder, as at start).
-void SetSaveFolder(const std::string& folder);
-std::string SaveFolderFile(const char* name);   // a file beside the save (Shift_JIS path)
+// The save's folder (empty for the working folder, as at start).
+void SetSaveFolder(const GamePath& folder);
+GamePath SaveFolderFile(const char* name);   // a file beside the save
 // "Savedata.dat", else "data\\Savedata2.dat", else all zero. A damaged save (not
 // a file, of the wrong size, or with counters below zero) is read as the
 // rules read it, then renamed aside ("Savedata.dat.damaged-DATE-TIME"),
@@ -235,8 +236,8 @@ constexpr int64_t kAutosaveRuleFrames = 1200;   // a minute of play at 20 rule f
 // (the browser) may save the record itself between two frames, as the
 // autosave writes it; nothing elsewhere.
 void OfferSaveToPage(bool offered);
-bool LoadGameStateFile(const char* path);   // all zero, then the file's bytes; false if it cannot be opened
-bool SaveGameStateFile(const char* path);   // false (and one line on stderr) if it could not be written
+bool LoadGameStateFile(const GamePath& path);   // all zero, then the file's bytes; false if it cannot be opened
+bool SaveGameStateFile(const GamePath& path);   // false (and one line on stderr) if it could not be written
 void ApplyStartupDefaults();    // credit 500 / lottery range 400 for a new game; range 250 if unset
 void ResetGameWork();           // working values as at program start
 void LimitCredit();             // credit above 99998 becomes 99999

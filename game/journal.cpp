@@ -17,19 +17,15 @@ namespace {
 
 struct Journal {
     JournalMode mode = JournalMode::Off;
-    VirtualKeySource keys = nullptr;     // the player's
     std::unique_ptr<JournalWriter> writer;
     std::unique_ptr<JournalReader> reader;
-    std::string path;
+    NativePath path;
     uint32_t seed = 0;
     bool started = false;                // the first playing frame has come
     bool inFrame = false;
     bool over = false;                   // replay: nothing more to play
     std::string lostThread;              // replay: why the game stopped following the journal
     bool writeFailed = false;            // recording: the journal could not be made at the first frame
-    // Recording: the keys of the frame, read once from the player's source.
-    bool snapshotTaken = false;
-    uint8_t snapshot[kKeyCount] = {};
     // Replaying: the frame being played and how far its readings are used.
     JournalFrame frame;
     size_t readingAt = 0;
@@ -52,33 +48,6 @@ void SetWorkValues(const std::vector<int32_t>& values)
     size_t at = 0;
     for (const JournalKey& key : kJournalKeys) gameWork.keyHoldCounters[key.code] = values[at++];
     for (const auto field : kJournalWorkFields) gameWork.*field = values[at++];
-}
-
-// Recording: the player's keys, read once a frame.
-void RecordingKeySource(uint8_t vkState[kKeyCount])
-{
-    Journal& j = g_journal;
-    if (!j.snapshotTaken) {
-        std::memset(j.snapshot, 0, sizeof j.snapshot);
-        if (j.keys) j.keys(j.snapshot);
-        j.snapshotTaken = true;
-    }
-    std::memcpy(vkState, j.snapshot, kKeyCount);
-}
-
-// Replaying: the journal's rule keys, and Escape and F12 from the player.
-void ReplayKeySource(uint8_t vkState[kKeyCount])
-{
-    Journal& j = g_journal;
-    uint8_t player[kKeyCount] = {};
-    if (j.keys) j.keys(player);
-    std::memset(vkState, 0, kKeyCount);
-    vkState[kVkEscape] = player[kVkEscape];
-    vkState[kVkF12] = player[kVkF12];
-    if (!j.inFrame) return;
-    for (int i = 0; i < kJournalKeyCount; ++i) {
-        if (j.frame.keys & (1u << i)) vkState[kJournalKeys[i].virtualKey] = kVirtualKeyDown;
-    }
 }
 
 void LoseThread(const char* what)
@@ -109,7 +78,6 @@ void StartAtFirstFrame()
             j.writer.reset();
             j.writeFailed = true;
             j.mode = JournalMode::Off;
-            SetVirtualKeySource(j.keys);
             return;
         }
     } else {
@@ -123,13 +91,13 @@ void StartAtFirstFrame()
 
 }  // namespace
 
-bool StartRecording(const std::string& nativePath, uint32_t seed, std::string& error)
+bool StartRecording(const NativePath& nativePath, uint32_t seed, std::string& error)
 {
     Journal& j = g_journal;
     // Made now, so that a path that cannot be written is told before play.
     std::FILE* probe = OpenNativeFile(nativePath, "wb");
     if (!probe) {
-        error = "cannot create the journal " + nativePath;
+        error = "cannot create the journal " + nativePath.Utf8();
         return false;
     }
     std::fclose(probe);
@@ -140,7 +108,7 @@ bool StartRecording(const std::string& nativePath, uint32_t seed, std::string& e
     return true;
 }
 
-bool StartReplay(const std::string& nativePath, std::string& error)
+bool StartReplay(const NativePath& nativePath, std::string& error)
 {
     Journal& j = g_journal;
     j = Journal{};
@@ -160,14 +128,6 @@ bool StartReplay(const std::string& nativePath, std::string& error)
     return true;
 }
 
-void InstallJournalKeys(VirtualKeySource player)
-{
-    Journal& j = g_journal;
-    j.keys = player;
-    if (j.mode == JournalMode::Recording) SetVirtualKeySource(RecordingKeySource);
-    if (j.mode == JournalMode::Replaying) SetVirtualKeySource(ReplayKeySource);
-}
-
 JournalMode GetJournalMode()
 {
     return g_journal.mode;
@@ -176,7 +136,6 @@ JournalMode GetJournalMode()
 void BeginJournalFrame()
 {
     Journal& j = g_journal;
-    j.snapshotTaken = false;
     if (j.mode == JournalMode::Off || gameWork.gamePhase != kGamePhasePlaying || j.over) return;
     if (!j.started) StartAtFirstFrame();
     if (j.mode != JournalMode::Replaying) return;
@@ -191,15 +150,15 @@ void BeginJournalFrame()
     if (j.frame.setsCredit) gameState.credit = j.frame.credit;
 }
 
-void JournalKeysRead()
+void JournalFrameKeys(uint16_t& ruleKeys)
 {
     Journal& j = g_journal;
-    if (j.mode != JournalMode::Recording || gameWork.gamePhase != kGamePhasePlaying || !j.writer) return;
-    uint16_t mask = 0;
-    for (int i = 0; i < kJournalKeyCount; ++i) {
-        if (IsKeyDown(kJournalKeys[i].code)) mask |= static_cast<uint16_t>(1u << i);
+    if (j.mode == JournalMode::Replaying) {
+        ruleKeys = j.inFrame ? j.frame.keys : 0;
+        return;
     }
-    j.writer->BeginFrame(mask);
+    if (j.mode != JournalMode::Recording || gameWork.gamePhase != kGamePhasePlaying || !j.writer) return;
+    j.writer->BeginFrame(ruleKeys);
     j.inFrame = true;
 }
 
@@ -274,19 +233,17 @@ bool FinishJournal(std::string& message)
     message.clear();
     bool ok = true;
     if (j.writeFailed) {
-        message = "the journal " + j.path + " could not be written";
+        message = "the journal " + j.path.Utf8() + " could not be written";
         ok = false;
         j.writeFailed = false;
     } else if (j.mode == JournalMode::Recording) {
         if (j.writer && !j.writer->Close()) {
-            message = "the journal " + j.path + " could not be written whole";
+            message = "the journal " + j.path.Utf8() + " could not be written whole";
             ok = false;
         }
-        SetVirtualKeySource(j.keys);
     } else if (j.mode == JournalMode::Replaying) {
         if (!j.lostThread.empty()) message = j.lostThread;
         else message = j.reader->EndMessage();
-        SetVirtualKeySource(j.keys);
     }
     j.mode = JournalMode::Off;
     j.writer.reset();

@@ -3,17 +3,17 @@
 //
 // The journal begins at the first playing frame: the seed is drawn and set
 // there, and the record and the working values the rules read are taken
-// whole. From then on each playing frame stores the rule keys the keyboard
-// held (frozen for the whole frame), and each clock or effect reading the
-// rules make goes through RuleClock / RuleEffectPlaying, which record it, or
-// in a replay answer it from the journal. A replay reads the rule keys from
-// the journal and only Escape and F12 from the player.
+// whole. From then on each playing frame stores the rule keys of the frame's
+// input (game/keys.h), and each clock or effect reading the rules make goes
+// through RuleClock / RuleEffectPlaying, which record it, or in a replay
+// answer it from the journal. A replay's frames take their rule keys from the
+// journal and only Escape and F12 from the player.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "engine/input/keyboard.h"
+#include "engine/core/paths.h"
 #include "game/game_state.h"
 #include "game/journal_format.h"
 
@@ -31,22 +31,19 @@ constexpr size_t kJournalWorkValueCount =
 // Recording into a new file (a native path), from seed `seed` (the game
 // takes one from the clock, the simulator its --seed); false and a message
 // when the file cannot be made.
-bool StartRecording(const std::string& nativePath, uint32_t seed, std::string& error);
+bool StartRecording(const NativePath& nativePath, uint32_t seed, std::string& error);
 // Reads the journal's start and puts its record into gameState; false and a
 // message for a file that is not a journal, is damaged in its start, or was
 // recorded by another version of the program (whose rules may differ).
-bool StartReplay(const std::string& nativePath, std::string& error);
-// Once the keyboard's source is set up: `player` is where the player's keys
-// come from (the window's, the demonstration's or a script). Recording wraps it
-// so that every read of one frame sees the same keys; a replay takes only
-// Escape and F12 from it.
-void InstallJournalKeys(VirtualKeySource player);
+bool StartReplay(const NativePath& nativePath, std::string& error);
 JournalMode GetJournalMode();
 
-// The frame's edges: UpdateKeyHoldCounters calls the first two around its
-// reading of the keys, EndPlayingFrame the last. They act in playing frames.
+// The frame's edges: TakeFrameInput calls the first before it reads the
+// player's keys and the second with the rule keys it read, which a recording
+// writes and a replay replaces with the journal's; EndPlayingFrame calls the
+// last. They act in playing frames.
 void BeginJournalFrame();
-void JournalKeysRead();
+void JournalFrameKeys(uint16_t& ruleKeys);
 void EndJournalFrame();
 // A replay that has played its last frame (or lost the journal's thread).
 bool IsReplayOver();

@@ -76,16 +76,16 @@ JournalWriter::~JournalWriter()
     if (open_) Close();
 }
 
-bool JournalWriter::Open(const std::string& path, const std::string& programVersion, const JournalStart& start,
+bool JournalWriter::Open(const NativePath& path, const std::string& programVersion, const JournalStart& start,
                          std::string& error)
 {
     file_ = OpenNativeFile(path, "wb");
     if (!file_) {
-        error = "cannot create the journal " + path;
+        error = "cannot create the journal " + path.Utf8();
         return false;
     }
     if (!OpenSink(nullptr, programVersion, start) || failed_) {
-        error = "cannot write the journal " + path;
+        error = "cannot write the journal " + path.Utf8();
         Close();
         return false;
     }
@@ -238,11 +238,11 @@ JournalReader::~JournalReader()
     if (file_) std::fclose(file_);
 }
 
-bool JournalReader::Open(const std::string& path, std::string& error)
+bool JournalReader::Open(const NativePath& path, std::string& error)
 {
     file_ = OpenNativeFile(path, "rb");
     if (!file_) {
-        error = "cannot open the journal " + path;
+        error = "cannot open the journal " + path.Utf8();
         return false;
     }
     return OpenCommon(error);

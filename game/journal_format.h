@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/paths.h"
 #include "engine/input/keyboard.h"
 #include "game/keys.h"
 
@@ -81,7 +82,7 @@ public:
     ~JournalWriter();
     // Creates the file (a native path) and writes the header and the start;
     // false with a message when it cannot.
-    bool Open(const std::string& path, const std::string& programVersion, const JournalStart& start,
+    bool Open(const NativePath& path, const std::string& programVersion, const JournalStart& start,
               std::string& error);
     // Or writes to `sink` (tests); the sink is given every flushed piece.
     bool OpenSink(std::function<void(const uint8_t*, size_t)> sink, const std::string& programVersion,
@@ -130,7 +131,7 @@ public:
     ~JournalReader();
     // Reads the header and the start; false with a message for a file that
     // is not a journal, is of another format version, or is damaged there.
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const NativePath& path, std::string& error);
     bool OpenBytes(std::vector<uint8_t> bytes, std::string& error);
     const std::string& ProgramVersion() const { return programVersion_; }
     const JournalStart& Start() const { return start_; }

@@ -26,6 +26,7 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
 #include "engine/platform/codec/picture_codecs.h"
+#include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
@@ -86,10 +87,10 @@ struct ShownFrame {
     int height = 0;
 
     void Keep() { CopyScreen(bgra, width, height); }
-    bool Write(const char* path) const
+    bool Write(const NativePath& path) const
     {
-        if (!bgra.empty() && WritePngFile(path, width, height, bgra.data(), width * 4)) return true;
-        std::fprintf(stderr, "vaduvadoz: no screenshot written to %s\n", path);
+        if (!bgra.empty() && WritePngFile(path.Utf8().c_str(), width, height, bgra.data(), width * 4)) return true;
+        std::fprintf(stderr, "vaduvadoz: no screenshot written to %s\n", TerminalText(path.Utf8()).c_str());
         return false;
     }
 };
@@ -199,15 +200,15 @@ constexpr RunOption kRunOptionTable[] = {
          e = "--demo takes a number of seconds";
          return false;
      }},
-    {"--load", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.loadFile = v; return true; }},
+    {"--load", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.loadFile = NativePath(v); return true; }},
     {"--screenshot", true,
      [](const std::string&, const std::string& v, RunOptions& o, std::string&) {
-         o.screenshotFile = v;
+         o.screenshotFile = NativePath(v);
          return true;
      }},
-    {"--record", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.recordFile = v; return true; }},
-    {"--replay", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.replayFile = v; return true; }},
-    {"--save-to", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.saveToFile = v; return true; }},
+    {"--record", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.recordFile = NativePath(v); return true; }},
+    {"--replay", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.replayFile = NativePath(v); return true; }},
+    {"--save-to", true, [](const std::string&, const std::string& v, RunOptions& o, std::string&) { o.saveToFile = NativePath(v); return true; }},
     {"--window", true,
      [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
          return (o.windowSize = PickValue(f, v, kWindowSizeNames, e)) >= 0;
@@ -321,24 +322,23 @@ bool ApplyRunSettings(const RunOptions& options, PlayerSettings& settings)
 // on the command line keep meaning what they meant where the player typed them.
 void ChooseFolders(RunOptions& options)
 {
-    const bool assetsHere = NativePathExists("data") || NativePathExists("data.pack") || NativePathExists("image") ||
-                            NativePathExists("image.pack");
+    const bool assetsHere = NativePathExists(NativePath("data")) || NativePathExists(NativePath("data.pack")) ||
+                            NativePathExists(NativePath("image")) || NativePathExists(NativePath("image.pack"));
     if (assetsHere) return;
-    const std::string share = ProgramFolder() + "/" VADUVADOZ_DATA_FROM_PROGRAM;
-    if (!NativePathExists(share + "/data.pack") || !NativePathExists(share + "/image.pack")) return;
-    const std::string data = UserDataFolder("vaduvadoz");
+    const NativePath share = ProgramFolder() / VADUVADOZ_DATA_FROM_PROGRAM;
+    if (!NativePathExists(share / "data.pack") || !NativePathExists(share / "image.pack")) return;
+    const NativePath data = UserDataFolder("vaduvadoz");
     if (data.empty()) {
         std::fprintf(stderr, "vaduvadoz: no folder for the save (set HOME or XDG_DATA_HOME); it goes to the working folder\n");
     } else {
-        SetSaveFolder(ShiftJisPathOf(data));
-        SetLogFolder(data);
+        SetSaveFolder(GamePathOf(data));
+        SetLogFolder(data.Utf8());
     }
-    if (!options.loadFile.empty()) options.loadFile = ShiftJisPathOf(AbsoluteNativePath(options.loadFile));
-    if (!options.saveToFile.empty()) options.saveToFile = ShiftJisPathOf(AbsoluteNativePath(options.saveToFile));
-    for (std::string* native : {&options.screenshotFile, &options.recordFile, &options.replayFile}) {
-        if (!native->empty()) *native = AbsoluteNativePath(*native);
+    for (NativePath* path : {&options.loadFile, &options.saveToFile, &options.screenshotFile, &options.recordFile,
+                             &options.replayFile}) {
+        *path = AbsoluteNativePath(*path);
     }
-    if (!ChangeWorkingFolder(share)) std::fprintf(stderr, "vaduvadoz: cannot enter %s\n", share.c_str());
+    if (!ChangeWorkingFolder(share)) std::fprintf(stderr, "vaduvadoz: cannot enter %s\n", TerminalText(share.Utf8()).c_str());
 }
 
 namespace {
@@ -348,20 +348,20 @@ namespace {
 // played as a machine at the next start): false and a message when one is.
 bool OutputsSpareTheGamesFiles(const RunOptions& options, std::string& error)
 {
-    const struct { const char* option; std::string native; } outputs[] = {
+    const struct { const char* option; NativePath native; } outputs[] = {
         {"--record", options.recordFile},
         {"--screenshot", options.screenshotFile},
-        {"--save-to", NativePathOf(options.saveToFile)},
+        {"--save-to", options.saveToFile},
     };
-    const struct { const char* what; std::string native; } own[] = {
+    const struct { const char* what; NativePath native; } own[] = {
         {"the save", NativePathOf(SaveFolderFile("Savedata.dat"))},
         {"the settings file", NativePathOf(SaveFolderFile(kSettingsFileName))},
-        {"the log", LogFilePath(AbsoluteNativePath("."))},
+        {"the log", NativePath(LogFilePath(AbsoluteNativePath(NativePath(".")).Utf8()))},
     };
     for (const auto& output : outputs) {
         for (const auto& file : own) {
             if (!SameNativeFile(output.native, file.native)) continue;
-            error = std::string(output.option) + " " + output.native + " would write over " + file.what;
+            error = std::string(output.option) + " " + output.native.Utf8() + " would write over " + file.what;
             return false;
         }
     }
@@ -377,8 +377,8 @@ bool PrepareRun(const RunOptions& options, std::string& error)
     if (replay) {
         if (!StartReplay(options.replayFile, error)) return false;
     } else if (options.demoSeconds > 0) {
-        if (!LoadGameStateFile(options.loadFile.c_str()) && !options.loadFile.empty()) {   // without --load: a new game
-            error = "cannot open " + PathForMessages(options.loadFile.c_str());
+        if (!LoadGameStateFile(GamePathOf(options.loadFile)) && !options.loadFile.empty()) {   // without --load: a new game
+            error = "cannot open " + options.loadFile.Utf8();
             return false;
         }
         ApplyStartupSettings(options);
@@ -389,10 +389,10 @@ bool PrepareRun(const RunOptions& options, std::string& error)
     // The settings file: read by every run, written only by the player's own
     // game (a demonstration or a replay leaves the disk as it was).
     const bool ownGame = !replay && options.demoSeconds <= 0;
-    const std::string settingsPath = SaveFolderFile(kSettingsFileName);
-    PlayerSettings settings = LoadSettingsFile(settingsPath.c_str());
-    if (ApplyRunSettings(options, settings) && ownGame) SaveSettingsFile(settingsPath.c_str(), settings);
-    StartControls(settings, ownGame ? settingsPath : std::string());
+    const GamePath settingsPath = SaveFolderFile(kSettingsFileName);
+    PlayerSettings settings = LoadSettingsFile(settingsPath);
+    if (ApplyRunSettings(options, settings) && ownGame) SaveSettingsFile(settingsPath, settings);
+    StartControls(settings, ownGame ? settingsPath : GamePath());
     return options.recordFile.empty() ||
            StartRecording(options.recordFile, static_cast<uint32_t>(GetNowMilliseconds()), error);
 }
@@ -450,7 +450,7 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
 {
     const bool replay = !options.replayFile.empty();
     bool written = true;
-    if (!options.screenshotFile.empty()) written = shown.Write(options.screenshotFile.c_str());
+    if (!options.screenshotFile.empty()) written = shown.Write(options.screenshotFile);
     const bool recording = GetJournalMode() == JournalMode::Recording;
     const JournalCounts counts = GetJournalCounts();
     std::string message;
@@ -462,7 +462,7 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
                      static_cast<long long>(counts.clockReadings), static_cast<long long>(counts.effectReadings));
     }
     if (replay) {
-        if (!options.saveToFile.empty() && !SaveGameStateFile(options.saveToFile.c_str())) written = false;
+        if (!options.saveToFile.empty() && !SaveGameStateFile(GamePathOf(options.saveToFile))) written = false;
     } else if (options.demoSeconds <= 0 && !SaveGameState()) {   // neither a demonstration nor a replay touches the player's save
         written = false;
         ShowSaveFailure();
@@ -541,8 +541,7 @@ int PlayFrames(const RunOptions& options)
         const bool paused = IsGamePaused() && gameWork.gamePhase == kGamePhasePlaying;
         if (WasSaveAndQuitAsked()) return endRun(EndRun(options, shown));
         if (!paused) {
-            UpdateKeyHoldCounters();
-            if (gameWork.keyHoldCounters[kKeyEscape] != 0) break;
+            if (TakeFrameInput().escape) break;
             if (IsKeyPressed(kKeyF12) || IsReplayOver()) return endRun(EndRun(options, shown));
         }
         const bool playing = gameWork.gamePhase == kGamePhasePlaying;
@@ -615,8 +614,7 @@ int RunGame(const RunOptions& given)
     if (const std::string damage = TakeSaveDamageNote(); !damage.empty()) WriteLog((damage + "\n").c_str());
     if (SelectDrawTarget(kDrawTargetBack) != 0) return -1;
     const bool demo = options.demoSeconds > 0 && options.replayFile.empty();
-    SetVirtualKeySource(demo ? DemoKeys : PlayerKeys);
-    InstallJournalKeys(demo ? DemoKeys : PlayerKeys);
+    SetPlayerKeySource(demo ? DemoKeys : PlayerKeys);
     PrepareAssetLoading();
     gameWork.gamePhase = kGamePhaseLoading;
     const int status = PlayFrames(options);

@@ -7,11 +7,11 @@
 
 struct RunOptions {
     double demoSeconds = 0;       // above 0: the machine plays itself for this long, nothing is saved
-    std::string loadFile;         // demo: start from this save instead of a new game
-    std::string screenshotFile;   // written (PNG, 1024 x 768) when the run ends
-    std::string recordFile;       // a journal of the run is written here
-    std::string replayFile;       // the run is this journal played back; the player's save is not touched
-    std::string saveToFile;       // replay: the record reached at its end is written here
+    NativePath loadFile;          // demo: start from this save instead of a new game
+    NativePath screenshotFile;    // written (PNG, 1024 x 768) when the run ends
+    NativePath recordFile;        // a journal of the run is written here
+    NativePath replayFile;        // the run is this journal played back; the player's save is not touched
+    NativePath saveToFile;        // replay: the record reached at its end is written here
     // Start-up settings kept in the save record; -1 leaves the saved one.
     int windowSize = -1;          // 0 640 x 480, 1 800 x 600, 2 1024 x 768
     int screenMode = -1;          // 0 a window, 1 full screen

@@ -163,8 +163,9 @@ std::string FormatSettings(const PlayerSettings& settings)
     return text;
 }
 
-PlayerSettings LoadSettingsFile(const char* path)
+PlayerSettings LoadSettingsFile(const GamePath& gamePath)
 {
+    const char* path = gamePath.c_str();
     std::string text(64 * 1024, '\0');   // far more than the file ever holds
     const int64_t size = ReadWholeFile(path, text.data(), static_cast<int64_t>(text.size()));
     if (size < 0) return PlayerSettings{};
@@ -177,8 +178,9 @@ PlayerSettings LoadSettingsFile(const char* path)
     return settings;
 }
 
-bool SaveSettingsFile(const char* path, const PlayerSettings& settings)
+bool SaveSettingsFile(const GamePath& gamePath, const PlayerSettings& settings)
 {
+    const char* path = gamePath.c_str();
     const std::string text = FormatSettings(settings);
     if (ReplaceWholeFile(path, text.data(), static_cast<int64_t>(text.size()))) return true;
     std::fprintf(stderr, "vaduvadoz: could not save %s: %s\n", PathForMessages(path).c_str(), std::strerror(errno));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/paths.h"
+
 enum class Antialiasing : int { Automatic = 0, On = 1, Off = 2 };
 // The pixels the picture is drawn at: automatic (the window's, at most the
 // screen's own on a software renderer), always the window's, or the screen's
@@ -48,5 +50,5 @@ std::string FormatSettings(const PlayerSettings& settings);
 
 // The file beside the save (a Shift_JIS path); a missing file gives the
 // defaults quietly. Complaints go to the terminal.
-PlayerSettings LoadSettingsFile(const char* path);
-bool SaveSettingsFile(const char* path, const PlayerSettings& settings);   // false and a message on failure
+PlayerSettings LoadSettingsFile(const GamePath& path);
+bool SaveSettingsFile(const GamePath& path, const PlayerSettings& settings);   // false and a message on failure

@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include "engine/core/time_random.h"
-#include "engine/input/keyboard.h"
 #include "game/bonus.h"
 #include "game/frame.h"
 #include "game/numeric.h"
@@ -594,7 +593,7 @@ void ResumeChallenge()
 
 void RunTestKeys()
 {
-    if (!IsKeyDown(kKeyT)) return;
+    if (!IsRuleKeyDown(kKeyT)) return;
     if (IsKeyPressed(kKeyF1)) S.payoutQueue += 100;
     if (IsKeyPressed(kKeyF2)) S.ballStock += 1;
     if (IsKeyPressed(kKeyF3)) S.boardPosition = kBoardSquareBeforeJackpot;

@@ -20,7 +20,6 @@
 #include <algorithm>
 
 #include "engine/core/time_random.h"
-#include "engine/input/keyboard.h"
 #include "game/game_state.h"
 #include "game/keys.h"
 #include "game/slot.h"
@@ -131,8 +130,8 @@ void StepPusher()
 
 void StepAim()
 {
-    if (IsKeyDown(kKeyLeft)) S.aimOffset -= 5;
-    if (IsKeyDown(kKeyRight)) S.aimOffset += 5;
+    if (IsRuleKeyDown(kKeyLeft)) S.aimOffset -= 5;
+    if (IsRuleKeyDown(kKeyRight)) S.aimOffset += 5;
     if (std::isnan(S.aimOffset)) S.aimOffset = 0;   // a damaged save's aim: every medal dropped would carry it
     if (S.aimOffset <= -90) {
         S.aimOffset = -90;
@@ -167,16 +166,16 @@ void StepDrops()
     if (IsKeyPressed(kKeyZ) || IsKeyPressed(kKeyX)) {
         const int slot = DropMedal();
         if (slot >= 0) {
-            if (IsKeyDown(kKeyX)) S.medalX[slot] = 480;
-            if (IsKeyDown(kKeyZ)) S.medalX[slot] = 160;
+            if (IsRuleKeyDown(kKeyX)) S.medalX[slot] = 480;
+            if (IsRuleKeyDown(kKeyZ)) S.medalX[slot] = 160;
         }
     }
-    if (gameWork.autoDropTimer >= 5 && (IsKeyDown(kKeyA) || IsKeyDown(kKeyS))) {
+    if (gameWork.autoDropTimer >= 5 && (IsRuleKeyDown(kKeyA) || IsRuleKeyDown(kKeyS))) {
         const int slot = DropMedal();
         if (slot >= 0) {
             gameWork.autoDropTimer = 0;
-            if (IsKeyDown(kKeyS)) S.medalX[slot] = 480;
-            if (IsKeyDown(kKeyA)) S.medalX[slot] = 160;
+            if (IsRuleKeyDown(kKeyS)) S.medalX[slot] = 480;
+            if (IsRuleKeyDown(kKeyA)) S.medalX[slot] = 160;
         }
     }
     if (gameWork.autoDropTimer < 5) gameWork.autoDropTimer += 1;

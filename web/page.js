@@ -59,15 +59,6 @@
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
-    // Emscripten takes every event handler off a canvas whose WebGL context
-    // is destroyed, and the graphics stack makes its context again on the
-    // same window (a device reset): SDL's pointer and touch handlers on the
-    // canvas must stay while its window does (SDL takes them off itself).
-    var removeAllHandlers = JSEvents.removeAllHandlersOnTarget;
-    JSEvents.removeAllHandlersOnTarget = function (target) {
-      if (target === Module.canvas) return;
-      return removeAllHandlers.apply(this, arguments);
-    };
     if (new URLSearchParams(window.location.search).has('log')) ENV.VADUVADOZ_LOG = '1';
     FS.mkdirTree(userFolder);
     FS.mount(IDBFS, {}, userFolder);
@@ -109,6 +100,8 @@
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') saveForPage();
   });
+  Module.game = Module.game || {};
+  Module.game.saveNow = saveForPage;   // the page's controls may save at any moment too
   window.addEventListener('pagehide', saveForPage);
 
   // The run's end (F12, a replay's end): the files are written out, then the

@@ -35,6 +35,7 @@
 #include "engine/file/stream.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
+#include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
 #include "engine/sound/music.h"
 #include "engine/sound/sound.h"

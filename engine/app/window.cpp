@@ -16,6 +16,7 @@
 #include "engine/app/graphics_stack.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
+#include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/system/plain_file.h"
 
@@ -50,22 +51,8 @@ struct WindowState {
     int desktopHeight = 0;
     int desktopBits = 32;
     bool modeChanging = false;
-    uint8_t virtualKeys[256] = {};
-    // Keys that went down since the last pump whose state was read: a tap
-    // shorter than a frame (down and up between two reads) still reads as
-    // down once. Cleared by the first pump after a read, so that every read of
-    // one frame sees the same keys.
-    uint8_t pressedSinceRead[256] = {};
-    bool pressesRead = false;
     bool placed = false;          // placement holds the window's last place as a window
     WindowPlacement placement{};
-    bool pointerInWindow = false;
-    int pointerX = 0, pointerY = 0;   // in the window's units
-    unsigned pointerButtons = 0;
-    unsigned pointerPressedSinceRead = 0;
-    unsigned padButtons = 0;
-    unsigned padPressedSinceRead = 0;
-    int padAxes[kPadAxisCount] = {};
 };
 
 struct WindowModule {
@@ -321,6 +308,7 @@ void ResetWindowSettings()
     ResetScreenSettings();
     TheWindow().settings = WindowSettings{};
     TheWindow().state = WindowState{};
+    ResetInputDevices();
 }
 
 bool IsWindowActive()
@@ -350,6 +338,7 @@ int CreateMainWindow()
     WindowSettings& s = TheWindow().settings;
     WindowState& state = TheWindow().state;
     state = WindowState{};
+    ResetInputDevices();
 
     if (s.className.empty()) s.className = s.title.empty() ? kDefaultClassName : s.title;
 
@@ -398,6 +387,7 @@ int CreateMainWindow()
     WriteLog("ＩＭＥを無効にしました\n");
     PlatformEnableTextInput(false);
     SetVirtualKeySource(GetVirtualKeyState);
+    SetPointerPlaceMapper(WindowToScreenPlace);
 
     PlatformRaiseWindow();
     const int32_t start = GetNowMilliseconds();
@@ -419,38 +409,8 @@ void CloseMainWindow()
         DestroyWindowNow();
     }
     SetVirtualKeySource(nullptr);
+    SetPointerPlaceMapper(nullptr);
     PlatformReleaseInstance();
-}
-
-void GetVirtualKeyState(uint8_t vkState[256])
-{
-    WindowState& state = TheWindow().state;
-    for (int vk = 0; vk < 256; ++vk) vkState[vk] = state.virtualKeys[vk] | state.pressedSinceRead[vk];
-    state.pressesRead = true;
-}
-
-void ForgetReadKeyPresses()
-{
-    WindowState& state = TheWindow().state;
-    if (!state.pressesRead) return;
-    std::memset(state.pressedSinceRead, 0, sizeof state.pressedSinceRead);
-    state.pointerPressedSinceRead = 0;
-    state.padPressedSinceRead = 0;
-    state.pressesRead = false;
-}
-
-GamepadState GetGamepadState()
-{
-    WindowState& state = TheWindow().state;
-    state.pressesRead = true;
-    return GamepadState{PlatformHasGamepad(), state.padButtons | state.padPressedSinceRead,
-                        static_cast<float>(state.padAxes[kPadAxisLeftX]) / 32767.0f,
-                        static_cast<float>(state.padAxes[kPadAxisLeftY]) / 32767.0f};
-}
-
-bool RumbleGamepad(float strength, int milliseconds)
-{
-    return PlatformRumbleGamepad(strength, milliseconds);
 }
 
 bool WindowToScreenPlace(int windowX, int windowY, int& x, int& y)
@@ -471,15 +431,6 @@ bool WindowToScreenPlace(int windowX, int windowY, int& x, int& y)
     return true;
 }
 
-PointerState GetPointerState()
-{
-    WindowState& state = TheWindow().state;
-    PointerState p{false, 0, 0, state.pointerButtons | state.pointerPressedSinceRead};
-    p.inside = state.pointerInWindow && WindowToScreenPlace(state.pointerX, state.pointerY, p.x, p.y);
-    state.pressesRead = true;
-    return p;
-}
-
 void HandleWindowEvent(const PlatformEvent& event)
 {
     WindowState& state = TheWindow().state;
@@ -493,12 +444,7 @@ void HandleWindowEvent(const PlatformEvent& event)
     case PlatformEventType::Activate:
     case PlatformEventType::Deactivate:
         state.active = event.type == PlatformEventType::Activate;
-        if (!state.active) {
-            std::memset(TheWindow().state.virtualKeys, 0, sizeof TheWindow().state.virtualKeys);
-            std::memset(TheWindow().state.pressedSinceRead, 0, sizeof TheWindow().state.pressedSinceRead);
-            state.pointerButtons = state.pointerPressedSinceRead = 0;
-            state.padButtons = state.padPressedSinceRead = 0;
-        }
+        if (!state.active) ReleaseAllInput();
         if (state.active && TheWindow().repaint) TheWindow().repaint();
         break;
     case PlatformEventType::Expose:
@@ -524,53 +470,8 @@ void HandleWindowEvent(const PlatformEvent& event)
             state.placed = true;
         }
         break;
-    case PlatformEventType::PointerMove:
-    case PlatformEventType::PointerDown:
-    case PlatformEventType::PointerUp: {
-        state.pointerInWindow = true;
-        state.pointerX = event.x;
-        state.pointerY = event.y;
-        const unsigned button = event.virtualKey == kPointerLeft     ? kPointerButtonLeft
-                                : event.virtualKey == kPointerMiddle ? kPointerButtonMiddle
-                                : event.virtualKey == kPointerRight  ? kPointerButtonRight
-                                                                     : 0;
-        if (event.type == PlatformEventType::PointerDown) {
-            state.pointerButtons |= button;
-            state.pointerPressedSinceRead |= button;
-        } else if (event.type == PlatformEventType::PointerUp) {
-            state.pointerButtons &= ~button;
-        }
-        break;
-    }
-    case PlatformEventType::PointerLeave:
-        state.pointerInWindow = false;
-        break;
-    case PlatformEventType::PadButtonDown:
-    case PlatformEventType::PadButtonUp:
-        if (event.virtualKey >= 0 && event.virtualKey < kPadButtonCount) {
-            const unsigned bit = 1u << event.virtualKey;
-            if (event.type == PlatformEventType::PadButtonDown) {
-                state.padButtons |= bit;
-                state.padPressedSinceRead |= bit;
-            } else {
-                state.padButtons &= ~bit;
-            }
-        }
-        break;
-    case PlatformEventType::PadAxis:
-        if (event.virtualKey >= 0 && event.virtualKey < kPadAxisCount) state.padAxes[event.virtualKey] = event.x;
-        break;
-    case PlatformEventType::PadRemoved:
-        state.padButtons = state.padPressedSinceRead = 0;
-        std::memset(state.padAxes, 0, sizeof state.padAxes);
-        break;
-    case PlatformEventType::KeyDown:
-    case PlatformEventType::KeyUp:
-        if (event.virtualKey > 0 && event.virtualKey < 256) {
-            const uint8_t down = event.type == PlatformEventType::KeyDown ? 0x80 : 0;
-            TheWindow().state.virtualKeys[event.virtualKey] = down;
-            TheWindow().state.pressedSinceRead[event.virtualKey] |= down;
-        }
+    default:   // keys, the pointer and the controller
+        HandleInputEvent(event);
         break;
     }
 }

@@ -35,31 +35,10 @@ bool GetWindowPlacement(WindowPlacement& placement);
 // (FitPicture of the screen size in the drawable size; 0 x 0 without a window).
 PictureRect GetPictureRect();
 
-// The pointer (the mouse, or a finger on a touch screen) over the picture,
-// in the screen's units (the picture's own pixels, whatever the window's
-// size). Buttons: bit 0 left, bit 1 middle, bit 2 right; a button pressed
-// and released between two reads still reads as down once, as keys do.
-struct PointerState {
-    bool inside;      // over the picture (not over a bar, not outside the window)
-    int x, y;
-    unsigned buttons;
-};
-constexpr unsigned kPointerButtonLeft = 1, kPointerButtonMiddle = 2, kPointerButtonRight = 4;
-PointerState GetPointerState();
 // A place in the window's own units as a place in the screen's units; false
-// when it is on a bar or there is no picture.
+// when it is on a bar or there is no picture. The pointer's place
+// (engine/input/devices.h) is read through it.
 bool WindowToScreenPlace(int windowX, int windowY, int& x, int& y);
-
-// The game controller in use: the buttons held (bit 1 << PlatformPadButton;
-// a button pressed and released between two reads still reads as down
-// once), the left stick's axes -1..1 (y down). Nothing held without one.
-struct GamepadState {
-    bool connected;
-    unsigned buttons;
-    float leftX, leftY;
-};
-GamepadState GetGamepadState();
-bool RumbleGamepad(float strength, int milliseconds);   // false without a controller that rumbles
 
 // The program's icon pictures by resource id (32-bit ARGB), made before start-up.
 void RegisterIconResource(int id, const uint32_t* argb, int width, int height);
@@ -76,9 +55,8 @@ bool IsWindowDestroyed();         // the window is gone (closed, or destroyed at
 bool IsWindowCloseRequested();    // the window asked to close itself (a desktop it cannot follow)
 int CreateMainWindow();           // 0, -1, or kSecondInstance (with its log line; sets quitRequested)
 void CloseMainWindow();           // shutdown: window closed and destroyed, settings switched back
+// Input events go on to engine/input, which owns the devices' state.
 void HandleWindowEvent(const PlatformEvent& event);
-void GetVirtualKeyState(uint8_t vkState[256]);   // keys down, and keys pressed since the last read
-void ForgetReadKeyPresses();      // the pump, before its events: presses already read are forgotten
 void ResetWindowSettings();       // every setting to its default (tests)
 
 // Called when the window needs repainting (the frame presentation installs it).

@@ -13,42 +13,44 @@ CommandLine::CommandLine(int argc, char** argv) : words_(PlatformCommandLine(arg
     pointers_.push_back(nullptr);
 }
 
-std::string ProgramFolder()
+NativePath ProgramFolder()
 {
-    return PlatformProgramFolder();
+    return NativePath(PlatformProgramFolder());
 }
 
-std::string UserDataFolder(const char* name)
+NativePath UserDataFolder(const char* name)
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     std::string base;
     if (xdg && xdg[0] == '/') base = xdg;   // a relative value is to be ignored
     else if (home && home[0] == '/') base = std::string(home) + "/.local/share";
-    else return "";
+    else return NativePath();
     const std::string folder = base + "/" + name;
-    return PlatformMakeNativeFolders(folder) ? folder : "";
+    return PlatformMakeNativeFolders(folder) ? NativePath(folder) : NativePath();
 }
 
-bool NativePathExists(const std::string& native)
+bool NativePathExists(const NativePath& path)
 {
-    return PlatformNativePathExists(native);
+    return PlatformNativePathExists(path.Utf8());
 }
 
-bool ChangeWorkingFolder(const std::string& native)
+bool ChangeWorkingFolder(const NativePath& folder)
 {
-    return PlatformChangeToNativeDirectory(native);
+    return PlatformChangeToNativeDirectory(folder.Utf8());
 }
 
-std::string AbsoluteNativePath(const std::string& native)
+NativePath AbsoluteNativePath(const NativePath& path)
 {
-    if (native.empty() || native[0] == '/') return native;
-    return PlatformNativeCurrentDirectory() + "/" + native;
+    const std::string& text = path.Utf8();
+    const bool drive = PlatformPathsHaveDrives() && text.size() >= 2 && text[1] == ':';
+    if (text.empty() || text[0] == '/' || drive) return path;
+    return NativePath(PlatformNativeCurrentDirectory()) / path.Utf8();
 }
 
-std::FILE* OpenNativeFile(const std::string& native, const char* mode)
+std::FILE* OpenNativeFile(const NativePath& path, const char* mode)
 {
-    return PlatformOpenNativeFile(native.c_str(), mode);
+    return PlatformOpenNativeFile(path.Utf8().c_str(), mode);
 }
 
 bool FlushFileToDisk(std::FILE* file)
@@ -56,19 +58,21 @@ bool FlushFileToDisk(std::FILE* file)
     return PlatformFlushFileToDisk(file);
 }
 
-std::string ShiftJisPathOf(const std::string& native)
+GamePath GamePathOf(const NativePath& path)
 {
-    return NativeToShiftJisPath(native);
+    return GamePath(NativeToShiftJisPath(path.Utf8()));
 }
 
-std::string NativePathOf(const std::string& sjisPath)
+NativePath NativePathOf(const GamePath& path)
 {
     std::string native;
-    return ToNativePath(sjisPath.c_str(), native) ? native : std::string();
+    return ToNativePath(path.c_str(), native) ? NativePath(native) : NativePath();
 }
 
-bool SameNativeFile(const std::string& a, const std::string& b)
+bool SameNativeFile(const NativePath& nativeA, const NativePath& nativeB)
 {
+    const std::string& a = nativeA.Utf8();
+    const std::string& b = nativeB.Utf8();
     if (a.empty() || b.empty()) return false;
     namespace fs = std::filesystem;
     const auto pathOf = [](const std::string& native) {

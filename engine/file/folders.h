@@ -1,10 +1,13 @@
 // folders.h - where an installed program finds its files: its own folder, the
-// user's data folder, and native paths made absolute or given in Shift_JIS.
+// user's data folder, native paths made absolute, and the two kinds of path
+// converted.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/core/paths.h"
 
 // The command line's words as native text (UTF-8), for main to parse as its
 // argc and argv: Windows gives main its words in the ANSI code page, where a
@@ -20,20 +23,21 @@ private:
     std::vector<char*> pointers_;
 };
 
-std::string ProgramFolder();                          // native; "" when it cannot be told
+NativePath ProgramFolder();                           // empty when it cannot be told
 // $XDG_DATA_HOME/<name>, else ~/.local/share/<name>, made with its parents
-// when missing; "" when there is no such folder and it cannot be made.
-std::string UserDataFolder(const char* name);
-bool NativePathExists(const std::string& native);
-bool ChangeWorkingFolder(const std::string& native);
-std::string AbsoluteNativePath(const std::string& native);   // a relative path against the working folder
-// fopen of a native path (UTF-8 on every system).
-std::FILE* OpenNativeFile(const std::string& native, const char* mode);
+// when missing; empty when there is no such folder and it cannot be made.
+NativePath UserDataFolder(const char* name);
+bool NativePathExists(const NativePath& path);
+bool ChangeWorkingFolder(const NativePath& folder);
+NativePath AbsoluteNativePath(const NativePath& path);   // a relative path against the working folder
+// fopen of a native path.
+std::FILE* OpenNativeFile(const NativePath& path, const char* mode);
 // Flushes an open file to the disk itself, not only to the system (false if it fails).
 bool FlushFileToDisk(std::FILE* file);
-std::string ShiftJisPathOf(const std::string& native);      // for the engine's own path calls
-std::string NativePathOf(const std::string& sjisPath);      // "" when it is no valid Shift_JIS path
+// The conversions between the two kinds of path (engine/core/paths.h).
+GamePath GamePathOf(const NativePath& path);
+NativePath NativePathOf(const GamePath& path);          // empty when it is no valid Shift_JIS path
 // Whether two native paths name the same file: the same file on disk, or,
 // where a file is not there yet, the same place once links and "." and ".."
 // are resolved (so a file one of them would create is the other).
-bool SameNativeFile(const std::string& a, const std::string& b);
+bool SameNativeFile(const NativePath& a, const NativePath& b);

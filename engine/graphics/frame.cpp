@@ -619,6 +619,10 @@ int PresentFrame()
     }
     const D3DResult presented = g.device->Present(plain ? nullptr : &source, plain ? nullptr : &destination);
     if (presented == kD3DErrDeviceLost) g.deviceLost = true;   // the pump restores it
+    if (presented != kD3DOk && presented != kD3DErrDeviceLost && !g.presentFailureLogged) {
+        WriteLogFormat("画面の表示に失敗しました (エラー 0x%08X)", static_cast<unsigned>(presented));
+        g.presentFailureLogged = true;   // once: it would repeat every frame
+    }
     if (presented == kD3DOk && GetDrawnPixels() != DrawnPixels::Screen) FollowWindowPixels(fit, width, height);
     return presented == kD3DOk ? 0 : -1;
 }

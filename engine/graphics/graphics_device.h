@@ -41,6 +41,7 @@ struct GraphicsDevice {
     uint32_t multiSampleType, multiSampleQuality;
     bool noVsync;
     bool deviceLost;                      // a present reported the device lost: the stack restores it
+    bool presentFailureLogged;            // a present failed for another reason, and the log said so
     bool emulate320x240;
     int drawnWidth, drawnHeight;          // the back buffer's pixels when drawn at the window's; 0: its own size
     DeviceFormatTable formats;

@@ -142,4 +142,21 @@ status=0
 [ "$status" = 1 ] && grep -q "could not be written" game.err ||
   { echo "FAIL: a journal that could not be written ended with $status"; cat game.err; exit 1; }
 echo "ok: a recording that could not be written ends with status 1"
+
+# 7. Every file option takes a name as the player types it, Japanese or
+# accented, in the folder the game runs from (the build folder's way).
+"$build/vaduvadoz-sim" --load challenge.dat --frames 100 --hold A --record 記録.journal --save 期待.dat > /dev/null
+"$game" --replay 記録.journal --save-to 終了.dat --screenshot 'écran 画面.png' > game.out 2> game.err &
+pid=$!
+wait_end "$pid" 300
+[ "$end_code" = 0 ] || { echo "FAIL: a replay under Japanese names ended with $end_code"; cat game.err; exit 1; }
+same 期待.dat 終了.dat
+[ -s 'écran 画面.png' ] || { echo "FAIL: no screenshot under its accented name"; ls; exit 1; }
+"$game" --demo 2 --load 期待.dat --record démo.journal > game.out 2> game.err &
+pid=$!
+wait_end "$pid" 300
+[ "$end_code" = 0 ] || { echo "FAIL: a demonstration under accented names ended with $end_code"; cat game.err; exit 1; }
+"$build/vaduvadoz-sim" --replay démo.journal --save - > /dev/null 2> sim.err ||
+  { echo "FAIL: the journal under an accented name does not replay"; cat sim.err; exit 1; }
+echo "ok: --replay, --save-to, --screenshot, --load and --record take Japanese and accented names"
 echo "1 passed, 0 failed"

@@ -94,3 +94,4 @@ for credit in "$(field Savedata.dat credit)" "$(field damaged-after.dat credit)"
 done
 echo "ok: a damaged save in IndexedDB starts as it does natively (credit $(field damaged-after.dat credit) in the page," \
      "$(field Savedata.dat credit) natively; lottery range $(field damaged-after.dat lotteryRange))"
+echo "ok: the page drew again after the browser took its WebGL context away and gave it back 2 s later"

@@ -83,6 +83,14 @@ resave played.dat windows.dat wine "$windows/vaduvadoz-sim.exe"
 cmp played.dat windows.dat || { echo "FAIL: the Windows build changed the Linux save"; exit 1; }
 echo "ok: each build's simulator reads the other's save and writes it back byte for byte"
 
+# The payout study's workers on Windows are the simulator started again for
+# each share of the runs: the runs they give are the ones it plays alone.
+wine "$windows/vaduvadoz-sim.exe" --study 6 --jobs 3 --frames 4000 --hold A --aim sweep --space-when-asked --csv parallel.csv > /dev/null
+wine "$windows/vaduvadoz-sim.exe" --study 6 --jobs 1 --frames 4000 --hold A --aim sweep --space-when-asked --csv alone.csv > /dev/null
+cmp parallel.csv alone.csv || { echo "FAIL: the study's Windows workers gave other runs than one process"; exit 1; }
+[ "$(wc -l < parallel.csv)" = 7 ] || { echo "FAIL: the study's CSV has $(wc -l < parallel.csv) lines"; exit 1; }
+echo "ok: the study's workers on Windows (3 processes) give the runs one process plays"
+
 # Japanese names on the command line and on disk (Windows hands main its words
 # in the ANSI code page): the Windows packer packs a folder named so into a
 # pack named so, which the Linux packer lists.

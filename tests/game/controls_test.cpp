@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/app/window.h"
+#include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
 #include "tests/game/key_letters.h"
 

@@ -38,13 +38,11 @@ protected:
         std::memset(g_virtualKeys, 0, sizeof g_virtualKeys);
         g_now = 1000;
         SetMillisecondClock(TestClock);
-        SetVirtualKeySource(ScriptSource);
-        StartInput();
+        SetPlayerKeySource(ScriptSource);
     }
     void TearDown() override
     {
-        StopInput();
-        SetVirtualKeySource(nullptr);
+        SetPlayerKeySource(nullptr);
         SetMillisecondClock(nullptr);
     }
 
@@ -52,11 +50,11 @@ protected:
     void Release(int vk) { g_virtualKeys[vk] = 0; }
     void ReleaseAll() { std::memset(g_virtualKeys, 0, sizeof g_virtualKeys); }
 
-    // Advances the clock one frame and refreshes the key counters.
+    // Advances the clock one frame and takes the frame's input.
     void NextFrameKeys()
     {
         g_now += 50;
-        UpdateKeyHoldCounters();
+        TakeFrameInput();
     }
 
     // One whole playing frame, as the frame loop runs it.

@@ -231,7 +231,7 @@ TEST_F(SaveFileTest, FailedSaveKeepsThePreviousFileAndSaysSo)
     EXPECT_NE(err.find("Savedata.dat"), std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 
-    EXPECT_FALSE(SaveGameStateFile("no/such/folder/Savedata.dat"));
+    EXPECT_FALSE(SaveGameStateFile(GamePath("no/such/folder/Savedata.dat")));
 }
 
 #ifndef _WIN32
@@ -245,7 +245,7 @@ TEST_F(SaveFileTest, SavesFollowLinksAndRefuseWhatIsNoRegularFile)
     fs::create_symlink("saves/real.dat", "link.dat");   // to a file not yet there
     fs::create_symlink("link.dat", "link2.dat");        // a link to the link
     std::memset(&gameState, 0x22, sizeof gameState);
-    ASSERT_TRUE(SaveGameStateFile("link2.dat"));
+    ASSERT_TRUE(SaveGameStateFile(GamePath("link2.dat")));
     EXPECT_TRUE(fs::is_symlink("link.dat"));
     EXPECT_TRUE(fs::is_symlink("link2.dat"));
     EXPECT_EQ(ReadBytes("saves/real.dat"), StateBytes());
@@ -261,11 +261,11 @@ TEST_F(SaveFileTest, SavesFollowLinksAndRefuseWhatIsNoRegularFile)
         SCOPED_TRACE(name);
         const fs::file_type before = fs::symlink_status(name).type();
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(SaveGameStateFile(name));
+        EXPECT_FALSE(SaveGameStateFile(GamePath(name)));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(name), std::string::npos);
         EXPECT_EQ(fs::symlink_status(name).type(), before);
-        EXPECT_FALSE(LoadGameStateFile(name));
+        EXPECT_FALSE(LoadGameStateFile(GamePath(name)));
     }
     EXPECT_TRUE(fs::is_fifo("pipe.dat"));
     EXPECT_TRUE(fs::is_directory("folder.dat"));
@@ -280,9 +280,9 @@ TEST_F(SaveFileTest, SavesRefuseDevicesAndFolders)
     for (const char* name : {"NUL", "CON", "folder.dat"}) {
         SCOPED_TRACE(name);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(SaveGameStateFile(name));
+        EXPECT_FALSE(SaveGameStateFile(GamePath(name)));
         EXPECT_NE(testing::internal::GetCapturedStderr().find(name), std::string::npos);
-        EXPECT_FALSE(LoadGameStateFile(name));
+        EXPECT_FALSE(LoadGameStateFile(GamePath(name)));
     }
     EXPECT_TRUE(fs::is_directory("folder.dat"));
     EXPECT_TRUE(fs::is_empty("folder.dat"));

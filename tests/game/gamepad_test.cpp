@@ -14,6 +14,7 @@
 
 #include "engine/app/window.h"
 #include "engine/core/time_random.h"
+#include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/window/platform_window.h"
 #include "game/controls.h"
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(PlatformVideoStart(error)) << error;
         ResetWindowSettings();
         std::memset(&gameState, 0, sizeof gameState);
-        StartControls(PlayerSettings{}, "");
+        StartControls(PlayerSettings{}, GamePath());
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -167,7 +168,7 @@ TEST_F(GamepadTest, ItRumblesOnJackpotAndFever)
     EXPECT_EQ(nonZero(), 3);
     PlayerSettings quiet;
     quiet.rumble = false;
-    StartControls(quiet, "");
+    StartControls(quiet, GamePath());
     rumbles_.clear();
     gameState.slotState = kSlotIdle;
     StepControls();

@@ -49,11 +49,11 @@ TEST(RunOptionsTest, EachSettingValueIsRead)
     EXPECT_TRUE(options.help);
     EXPECT_TRUE(options.version);
     ASSERT_TRUE(Parse({"--replay", "a.journal", "--save-to", "end.dat", "--demo", "9"}, options, error)) << error;
-    EXPECT_EQ(options.replayFile, "a.journal");
-    EXPECT_EQ(options.saveToFile, "end.dat");
+    EXPECT_EQ(options.replayFile.Utf8(), "a.journal");
+    EXPECT_EQ(options.saveToFile.Utf8(), "end.dat");
     RunOptions recording;
     ASSERT_TRUE(Parse({"--record", "b.journal"}, recording, error)) << error;
-    EXPECT_EQ(recording.recordFile, "b.journal");
+    EXPECT_EQ(recording.recordFile.Utf8(), "b.journal");
     for (const char* option : {"--window", "--fullscreen", "--windowed", "--medals", "--demo", "--screenshot", "--version",
                                "--record", "--replay", "--save-to"}) {
         EXPECT_NE(std::string(kRunUsage).find(option), std::string::npos) << option;

@@ -426,7 +426,7 @@ TEST_F(SceneTest, TheRealDrawingChangesTheStateAsTheSimulatorDoes)
 
         SimulationOptions on = start;
         on.until.clear();
-        on.loadPath = "start.dat";
+        on.loadPath = NativePath("start.dat");
         on.frames = 120;
         on.seed = 99;
         on.beforePlay = [] {
@@ -435,12 +435,12 @@ TEST_F(SceneTest, TheRealDrawingChangesTheStateAsTheSimulatorDoes)
             LoadAssets();
             for (Handle& effect : gameWork.assets.sound) effect = kInvalidHandle;
         };
-        on.savePath = "simulated.dat";
+        on.savePath = NativePath("simulated.dat");
         RunSimulation(on);
         const int simulatedNext = RandomUpTo(1000000);
 
         int exercised = 0;
-        on.savePath = "drawn.dat";
+        on.savePath = NativePath("drawn.dat");
         on.drawFrame = [&] {   // smooth motion: three display frames for the rule frame
             StepAndKeepScene();
             for (const float t : {1 / 3.0f, 2 / 3.0f, 1.0f}) {

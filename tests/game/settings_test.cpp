@@ -59,10 +59,8 @@ TEST(SettingsTest, DamagedUnknownAndOutOfRangeLinesAreReportedAndIgnored)
         {"[sound]\nvolume = 10\nmusic = 40\n", "[sound] volume: unknown", 40},
         {"[sond]\nmusic = 10\n", "[sond] music: unknown", 100},
         {"[sound]\nmute = perhaps\nmusic = 40\n", "not a value it takes", 40},
-#ifndef _WIN32   // Windows' reader skips lines it cannot read without saying
         {"[sound]\nthis line has no equals sign\nmusic = 40\n", "line 2 cannot be read", 40},
         {"[sound\nmusic = 40\n", "line 1 cannot be read", 100},   // and music is in no section
-#endif
     };
     for (const Case& c : cases) {
         std::vector<std::string> complaints;
@@ -81,14 +79,14 @@ class SettingsFileTest : public test::TempFolderTest {};
 
 TEST_F(SettingsFileTest, TheFileIsReplacedWholeAndAMissingOneGivesTheDefaults)
 {
-    EXPECT_EQ(LoadSettingsFile("settings.ini"), PlayerSettings{});
+    EXPECT_EQ(LoadSettingsFile(GamePath("settings.ini")), PlayerSettings{});
     PlayerSettings s;
     s.musicVolume = 35;
     s.mute = true;
-    ASSERT_TRUE(SaveSettingsFile("settings.ini", s));
-    EXPECT_EQ(LoadSettingsFile("settings.ini"), s);
-    EXPECT_FALSE(SaveSettingsFile("no such folder\\settings.ini", s));
-    EXPECT_EQ(LoadSettingsFile("settings.ini"), s);   // a failed save leaves the file as it was
+    ASSERT_TRUE(SaveSettingsFile(GamePath("settings.ini"), s));
+    EXPECT_EQ(LoadSettingsFile(GamePath("settings.ini")), s);
+    EXPECT_FALSE(SaveSettingsFile(GamePath("no such folder\\settings.ini"), s));
+    EXPECT_EQ(LoadSettingsFile(GamePath("settings.ini")), s);   // a failed save leaves the file as it was
 }
 
 TEST(SettingsTest, TheCommandLineWinsOverTheFile)

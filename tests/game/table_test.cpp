@@ -87,6 +87,34 @@ TEST_F(TableTest, AimMovesInStepsOf5AndStopsAt90)
     EXPECT_EQ(S.aimOffset, -90);
 }
 
+// The player's keys are read once, where the frame starts: keys that change
+// while its rules run (the clock ticking on, a key going down) are the next
+// frame's, and the rules' held keys and hold counters agree.
+TEST_F(TableTest, AFrameSeesTheKeysOfItsStartAlone)
+{
+    static int reads;
+    reads = 0;
+    SetPlayerKeySource([](uint8_t vkState[256]) {
+        if (++reads % 2 == 0) vkState[kVkLeft] = kVirtualKeyDown;   // down at every other read
+    });
+    for (int frame = 1; frame <= 6; ++frame) {
+        SCOPED_TRACE(frame);
+        const int aim = S.aimOffset;
+        test::g_now += 50;
+        const FrameInput& input = TakeFrameInput();
+        const bool left = frame % 2 == 0;
+        EXPECT_EQ(IsRuleKeyDown(kKeyLeft), left);
+        for (int tick = 0; tick < 3; ++tick) {
+            test::g_now += 7;
+            StepTable();   // reads the keys again and again
+        }
+        EXPECT_EQ(reads, frame);
+        EXPECT_EQ(S.aimOffset, left ? aim - 15 : aim);
+        EXPECT_EQ(gameWork.keyHoldCounters[kKeyLeft], left ? 1 : 0);
+        EXPECT_EQ(GetFrameInput().ruleKeys, input.ruleKeys);
+    }
+}
+
 TEST_F(TableTest, DropTakesACreditAndEntersTheRailAtTheChosenSide)
 {
     struct Case {

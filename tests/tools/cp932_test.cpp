@@ -1,12 +1,12 @@
-// Tests of the Shift_JIS a browser build gets: the engine's table converter
-// gives iconv's CP932 byte for byte, and literals converted by the build
-// tool are the bytes the compiler's own CP932 execution set gives.
+// Tests of the Shift_JIS every build gets: the engine's table converter
+// gives the build machine's iconv's CP932 byte for byte, and literals
+// converted by the build tool are the bytes the compiler's own CP932
+// execution set gives.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/platform/system/code_page.h"
-#include "engine/platform/system/cp932_table.h"
 #include "tools/cp932/cp932_tool.h"
 
 namespace {
@@ -39,8 +39,8 @@ TEST(Cp932TableTest, EveryCodeConvertsAsIconvConvertsIt)
             if (IsCp932Lead(static_cast<unsigned char>(lead))) bytes.push_back(static_cast<char>(trail));
             for (const bool strict : {true, false}) {
                 std::string byIconv, byTable;
-                const bool iconvOk = Cp932ToUtf8(bytes, byIconv, strict);
-                const bool tableOk = cp932table::Cp932ToUtf8(bytes, byTable, strict);
+                const bool iconvOk = cp932iconv::Cp932ToUtf8(bytes, byIconv, strict);
+                const bool tableOk = Cp932ToUtf8(bytes, byTable, strict);
                 ASSERT_EQ(tableOk, iconvOk) << std::hex << lead << " " << trail;
                 if (iconvOk) {
                     ASSERT_EQ(byTable, byIconv) << std::hex << lead << " " << trail;
@@ -52,8 +52,8 @@ TEST(Cp932TableTest, EveryCodeConvertsAsIconvConvertsIt)
     for (uint32_t c = 0; c < 0x10000; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         std::string byIconv = "unset", byTable = "unset";
-        const bool iconvOk = Utf8CharToCp932(Utf8Of(c), byIconv);
-        ASSERT_EQ(cp932table::Utf8CharToCp932(Utf8Of(c), byTable), iconvOk) << std::hex << c;
+        const bool iconvOk = cp932iconv::Utf8CharToCp932(Utf8Of(c), byIconv);
+        ASSERT_EQ(Utf8CharToCp932(Utf8Of(c), byTable), iconvOk) << std::hex << c;
         ASSERT_EQ(byTable, byIconv) << std::hex << c;
     }
 }
@@ -69,9 +69,9 @@ TEST(Cp932TableTest, DamagedTextBecomesTheSameQuestionMarks)
     };
     for (const std::string& bytes : cases) {
         std::string byIconv, byTable;
-        EXPECT_EQ(cp932table::Cp932ToUtf8(bytes, byTable, false), Cp932ToUtf8(bytes, byIconv, false));
+        EXPECT_EQ(Cp932ToUtf8(bytes, byTable, false), cp932iconv::Cp932ToUtf8(bytes, byIconv, false));
         EXPECT_EQ(byTable, byIconv);
-        EXPECT_EQ(cp932table::Cp932ToUtf8(bytes, byTable, true), Cp932ToUtf8(bytes, byIconv, true));
+        EXPECT_EQ(Cp932ToUtf8(bytes, byTable, true), cp932iconv::Cp932ToUtf8(bytes, byIconv, true));
     }
     const std::string utf8[] = {
         Utf8(u8"データ😀です"),   // a character Shift_JIS has not
@@ -82,7 +82,7 @@ TEST(Cp932TableTest, DamagedTextBecomesTheSameQuestionMarks)
         Utf8(u8"ソ表\\～〜－"),
     };
     for (const std::string& text : utf8) {
-        EXPECT_EQ(cp932table::Utf8ToCp932(text), Utf8ToCp932(text)) << text;
+        EXPECT_EQ(Utf8ToCp932(text), cp932iconv::Utf8ToCp932(text)) << text;
     }
 }
 

@@ -76,7 +76,7 @@ TEST_F(JournalReplayTest, ARecordedRunReplaysToTheSameSaveAndRecordingChangesNot
         int64_t clockReadings = 0;
         JournalReader reader;
         std::string error;
-        ASSERT_TRUE(reader.Open("run.journal", error)) << error;
+        ASSERT_TRUE(reader.Open(NativePath("run.journal"), error)) << error;
         for (JournalFrame frame; reader.Next(frame);) clockReadings += static_cast<int64_t>(frame.clocks.size());
         EXPECT_EQ(reader.FramesRead(), result.framesRun) << c.name;
         if (c.readsClock != Case::kDepends) {
@@ -149,7 +149,7 @@ TEST_F(JournalReplayTest, JournalsTheGameDidNotMakeAreRefusedOrStopped)
     RunSimulation(options);
     JournalReader reader;
     std::string error;
-    ASSERT_TRUE(reader.Open("real.journal", error)) << error;
+    ASSERT_TRUE(reader.Open(NativePath("real.journal"), error)) << error;
     std::vector<JournalFrame> frames;
     for (JournalFrame frame; reader.Next(frame);) frames.push_back(frame);
     ASSERT_EQ(frames.size(), 40u);

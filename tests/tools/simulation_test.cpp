@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,44 @@ TEST(SimulationArgumentsTest, TheUsageListsAndTheRefusalsNameTheValuesTaken)
 
 using SimulationRunTest = test::TempFolderTest;
 
+// Every file the simulator reads or writes is named as the player typed it:
+// Japanese, accented, or bytes that are no UTF-8 at all.
+TEST_F(SimulationRunTest, FileOptionsTakeAnyNameThePlayerTypes)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names = {reinterpret_cast<const char*>(u8"\u51fa\u529b"), reinterpret_cast<const char*>(u8"caf\u00e9"),
+                                      reinterpret_cast<const char*>(u8"\u30bb\u30fc\u30d6 \u00fc")};
+#ifndef _WIN32
+    names.push_back("\xff\xfe");   // a Linux name may be any bytes; a Windows one is UTF-16 and comes as UTF-8
+#endif
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string save = name + ".dat", journal = name + ".journal", again = name + " 2.dat", next = name + " 3.dat";
+        SimulationOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse({"--frames", "200", "--hold", "A", "--save", save.c_str(), "--record", journal.c_str()}, options,
+                          error))
+            << error;
+        ASSERT_TRUE(RunSimulation(options).saved);
+        EXPECT_TRUE(fs::is_regular_file(fs::u8path(save)));
+        EXPECT_TRUE(fs::is_regular_file(fs::u8path(journal)));
+
+        SimulationOptions replay;
+        ASSERT_TRUE(Parse({"--replay", journal.c_str(), "--save", again.c_str()}, replay, error)) << error;
+        const SimulationResult replayed = RunSimulation(replay);
+        EXPECT_EQ(replayed.runError, "");
+        EXPECT_EQ(ReadBytes(fs::u8path(again)), ReadBytes(fs::u8path(save)));
+
+        SimulationOptions resumed;
+        ASSERT_TRUE(Parse({"--load", save.c_str(), "--frames", "1", "--save", next.c_str()}, resumed, error)) << error;
+        const SimulationResult result = RunSimulation(resumed);
+        EXPECT_EQ(result.runError, "");
+        EXPECT_TRUE(result.saved);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), static_cast<std::ptrdiff_t>(4 * names.size()))
+        << "no file under another name";
+}
+
 TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)
 {
     SimulationOptions options;
@@ -103,21 +142,21 @@ TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)
     ASSERT_TRUE(Parse({"--frames", "3000", "--hold", "S", "--aim", "sweep", "--seed", "5", "--save", "a.dat"},
                       options, error));
     EXPECT_TRUE(RunSimulation(options).saved);
-    options.savePath = "b.dat";
+    options.savePath = NativePath("b.dat");
     RunSimulation(options);
     EXPECT_EQ(ReadBytes("a.dat"), ReadBytes("b.dat"));
     EXPECT_EQ(ReadBytes("a.dat").size(), kGameStateSize);
 
     // Resuming from the save continues the game.
-    options.loadPath = "a.dat";
-    options.savePath = "c.dat";
+    options.loadPath = NativePath("a.dat");
+    options.savePath = NativePath("c.dat");
     options.frames = 10;
     options.keys.clear();
     RunSimulation(options);
     EXPECT_NE(ReadBytes("a.dat"), ReadBytes("c.dat"));
     options.seed = 6;
-    options.savePath = "d.dat";
-    options.loadPath.clear();
+    options.savePath = NativePath("d.dat");
+    options.loadPath = NativePath();
     options.frames = 3000;
     RunSimulation(options);
     EXPECT_NE(ReadBytes("a.dat"), ReadBytes("d.dat"));
@@ -205,11 +244,11 @@ TEST_F(SimulationRunTest, APictureRunDrawsTheLastFrameAndLeavesTheSameSave)
     options.frames = 40;
     options.creditTopUp = 99999;
     options.keys.push_back(ScriptedKey{'A'});
-    options.savePath = "plain.dat";
+    options.savePath = NativePath("plain.dat");
     RunSimulation(options);
 
-    options.savePath = "drawn.dat";
-    options.picturePath = "last.png";
+    options.savePath = NativePath("drawn.dat");
+    options.picturePath = NativePath("last.png");
     std::string error;
     const SimulationResult result = RunSimulationDrawn(options, error);
     EXPECT_TRUE(error.empty()) << error;
@@ -222,7 +261,7 @@ TEST_F(SimulationRunTest, APictureRunDrawsTheLastFrameAndLeavesTheSameSave)
     EXPECT_EQ(be32(16), 1024);   // the header's width and height
     EXPECT_EQ(be32(20), 768);
 
-    options.picturePath = "no-such-folder/last.png";
+    options.picturePath = NativePath("no-such-folder/last.png");
     RunSimulationDrawn(options, error);
     EXPECT_NE(error.find("cannot write"), std::string::npos);
 }

@@ -23,7 +23,7 @@ SimulationOptions TinyStudy(int runs, int jobs)
     EXPECT_TRUE(ParseSimulationArguments(static_cast<int>(std::size(words)), words, options, error)) << error;
     options.studyRuns = runs;
     options.jobs = jobs;
-    options.savePath.clear();
+    options.savePath = NativePath();
     return options;
 }
 

@@ -7,12 +7,14 @@
 //   1. ?record=run.journal: waits for the playing frame (the load time), takes
 //      the main thread's busy time over ten seconds of play, clicks the table,
 //      then F12; -> recorded.dat (the save), run.journal, page.png
-//   2. a reload: the run resumes the save; F12 at once -> resumed.dat
+//   2. a reload: the run resumes the save; F12 at once, through the page's
+//      controls (Module.game) -> resumed.dat
 //   3. ?replay=run.journal&save-to=replayed.dat: the browser's own journal
 //      played back -> replayed.dat
 //   4. ?replay=frame.journal&screenshot=frame.png -> frame.png (the picture)
 //   5. the save replaced in IndexedDB by a damaged one (damaged.dat from OUT),
-//      then a visit played to its playing frame and F12 -> damaged-after.dat
+//      then a visit played to its playing frame, its WebGL context lost and
+//      given back (it must draw again), and F12 -> damaged-after.dat
 //   6. a visit that plays (clicks on the table), is hidden (its save in
 //      IndexedDB) and is closed without F12 -> hidden.dat; the next visit,
 //      in a browser started again on the same profile, finds that save
@@ -143,10 +145,14 @@ try {
     figures.push(`rule_frames_per_second ${rate.toFixed(1)}`, `main_thread_ms_per_rule_frame ${(1000 * busyShare / rate).toFixed(1)}`);
   }
 
-  // 2. A reload resumes the save.
+  // 2. A reload resumes the save; F12 is given by the page's own controls
+  // (Module.game.pressKey, as the touch screen's Space button gives Space).
   await visit(b, '');
   await waitPlaying(b);
-  await saveAndQuit(b);
+  await b.evaluate('Module.game.pressKey(123, true), true');
+  await sleep(300);
+  await b.evaluate('Module.game.pressKey(123, false), true');
+  await waitEnded(b);
   writeFileSync(join(out, 'resumed.dat'), await readUserFile(b, 'Savedata.dat'));
 
   // 3. The browser's journal played back in the browser.
@@ -160,9 +166,17 @@ try {
   await waitEnded(b);
   writeFileSync(join(out, 'frame.png'), await readUserFile(b, 'frame.png'));
 
-  // 5. A damaged save in IndexedDB.
+  // 5. A damaged save in IndexedDB. While that game plays, the browser
+  // takes its WebGL context away (the picture goes black) and gives it back
+  // 2 s later: the game draws again.
   await writeUserFile(b, 'Savedata.dat', readFileSync(join(out, 'damaged.dat')));
   await visit(b, '');
+  await waitPlaying(b);
+  await b.evaluate(`(() => { window.loseContext = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.loseContext.loseContext(); return true; })()`);
+  await b.waitFor('the picture gone with the lost context', async () => meanOf(await canvasShot(b), '800x6+100+582') < 0.1, 60);
+  await sleep(2000);
+  await b.evaluate('window.loseContext.restoreContext(), true');
   await waitPlaying(b);
   await saveAndQuit(b);
   writeFileSync(join(out, 'damaged-after.dat'), await readUserFile(b, 'Savedata.dat'));

@@ -16,3 +16,12 @@ std::string MakeCp932TableSource();
 // are left as they are. False, with what and where, for a raw or wide
 // literal beyond ASCII, or a character Shift_JIS cannot write.
 bool ConvertLiteralsToCp932(const std::string& source, std::string& out, std::string& error);
+
+// The build machine's iconv's CP932, which the tables are made from: the
+// reference the tables are checked against, and the tool's own converter.
+namespace cp932iconv {
+// strict: false at the first invalid sequence; else each becomes '?'.
+bool Cp932ToUtf8(const std::string& in, std::string& out, bool strict);
+bool Utf8CharToCp932(const std::string& character, std::string& out);   // false when CP932 has none
+std::string Utf8ToCp932(const std::string& text);                        // what CP932 cannot write becomes '?'
+}  // namespace cp932iconv

@@ -15,8 +15,10 @@
 int main(int originalCount, char** originalWords)
 {
     CommandLine line(originalCount, originalWords);
-    const int argc = line.Count();
+    int argc = line.Count();
     char** argv = line.Words();
+    WorkerShare share;
+    const bool worker = PlatformWorkerShare(argc, argv, share);   // a study's worker started as its own program
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -31,8 +33,8 @@ int main(int originalCount, char** originalWords)
         return 2;
     }
     if (!options.fieldsPath.empty()) {
-        if (!LoadGameStateFile(options.fieldsPath.c_str())) {
-            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.fieldsPath).c_str());
+        if (!LoadGameStateFile(GamePathOf(options.fieldsPath))) {
+            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.fieldsPath.Utf8()).c_str());
             return 1;
         }
         std::fputs(FormatSaveFields(gameState).c_str(), stdout);
@@ -47,9 +49,11 @@ int main(int originalCount, char** originalWords)
         std::fputs(FormatSimulationReport(options, result).c_str(), stdout);
         return (options.savePath.empty() || result.saved) ? 0 : 1;
     }
+    if (worker) return options.studyRuns > 0 ? PlatformServeWorker(share, StudyRecordSize(), StudyWork(options)) : 2;
     if (options.studyRuns > 0) {
-        if (!options.loadPath.empty() && !LoadGameStateFile(options.loadPath.c_str())) {   // every run would fail on it
-            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.loadPath).c_str());
+        PlatformAllowWorkerStarts();
+        if (!options.loadPath.empty() && !LoadGameStateFile(GamePathOf(options.loadPath))) {   // every run would fail on it
+            std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.loadPath.Utf8()).c_str());
             return 1;
         }
         const std::vector<RunFigures> runs = RunStudy(options, isatty(fileno(stderr)) != 0);
@@ -57,10 +61,10 @@ int main(int originalCount, char** originalWords)
         bool written = true;
         // Each written beside its place and renamed over it: a full disk names
         // every file it cost and leaves the earlier ones as they were.
-        auto write = [&](const std::string& path, const std::string& text) {
+        auto write = [&](const NativePath& path, const std::string& text) {
             if (path.empty()) return;
-            if (!ReplaceWholeFile(ShiftJisPathOf(path).c_str(), text.data(), static_cast<int64_t>(text.size()))) {
-                std::fprintf(stderr, "vaduvadoz-sim: cannot write %s: %s\n", TerminalText(path).c_str(), std::strerror(errno));
+            if (!ReplaceWholeFile(GamePathOf(path).c_str(), text.data(), static_cast<int64_t>(text.size()))) {
+                std::fprintf(stderr, "vaduvadoz-sim: cannot write %s: %s\n", TerminalText(path.Utf8()).c_str(), std::strerror(errno));
                 written = false;
             }
         };

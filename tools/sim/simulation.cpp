@@ -17,6 +17,8 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
+#include "engine/file/folders.h"
+#include "engine/file/whole_file.h"
 #include "engine/app/window.h"
 #include "engine/graphics/frame.h"
 #include "engine/input/keyboard.h"
@@ -273,9 +275,9 @@ constexpr ValueOption kValueOptions[] = {
          e = f + " takes a number of runs from 1 to 1000000";
          return false;
      }},
-    {"--csv", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.csvPath = v; return true; }},
-    {"--series", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.seriesPath = v; return true; }},
-    {"--chart", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.chartPath = v; return true; }},
+    {"--csv", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.csvPath = NativePath(v); return true; }},
+    {"--series", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.seriesPath = NativePath(v); return true; }},
+    {"--chart", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.chartPath = NativePath(v); return true; }},
     {"--jobs",
      [](const std::string& f, const std::string& v, SimulationOptions& o, std::string& e) {
          int64_t jobs = 0;
@@ -283,10 +285,10 @@ constexpr ValueOption kValueOptions[] = {
          e = f + " takes a number of workers from 1 to 256";
          return false;
      }},
-    {"--load", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.loadPath = v; return true; }},
+    {"--load", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.loadPath = NativePath(v); return true; }},
     {"--save",
      [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) {
-         o.savePath = v == "-" ? "" : v;
+         o.savePath = NativePath(v == "-" ? "" : v);
          return true;
      }},
     {"--frames",
@@ -348,10 +350,10 @@ constexpr ValueOption kValueOptions[] = {
          o.until = v;
          return true;
      }},
-    {"--fields", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.fieldsPath = v; return true; }},
-    {"--picture", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.picturePath = v; return true; }},
-    {"--record", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.recordPath = v; return true; }},
-    {"--replay", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.replayPath = v; return true; }},
+    {"--fields", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.fieldsPath = NativePath(v); return true; }},
+    {"--picture", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.picturePath = NativePath(v); return true; }},
+    {"--record", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.recordPath = NativePath(v); return true; }},
+    {"--replay", [](const std::string&, const std::string& v, SimulationOptions& o, std::string&) { o.replayPath = NativePath(v); return true; }},
 };
 
 }  // namespace
@@ -408,8 +410,8 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     std::memset(&gameState, 0, sizeof gameState);   // a new game
     const bool replay = !options.replayPath.empty();
     if (replay && !StartReplay(options.replayPath, result.runError)) return result;
-    if (!options.loadPath.empty() && !LoadGameStateFile(options.loadPath.c_str())) {
-        result.runError = "cannot open " + options.loadPath;
+    if (!options.loadPath.empty() && !LoadGameStateFile(GamePathOf(options.loadPath))) {
+        result.runError = "cannot open " + options.loadPath.Utf8();
         return result;
     }
     if (!options.recordPath.empty() && !StartRecording(options.recordPath, options.seed, result.runError)) {
@@ -421,9 +423,7 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     SetMillisecondClock(VirtualClock);
     SeedRandom(options.seed);
     std::memset(g_virtualKeys, 0, sizeof g_virtualKeys);
-    SetVirtualKeySource(ScriptKeySource);
-    InstallJournalKeys(ScriptKeySource);
-    StartInput();
+    SetPlayerKeySource(ScriptKeySource);
 
     if (options.beforePlay) options.beforePlay();
     EnterPlay();
@@ -434,9 +434,9 @@ SimulationResult RunSimulation(const SimulationOptions& options)
             TopUpCredit(options, frame, result);
             ScriptFrame(options, frame);
         }
-        UpdateKeyHoldCounters();
+        const FrameInput& input = TakeFrameInput();
         if (IsReplayOver()) break;
-        if (gameWork.keyHoldCounters[kKeyEscape] != 0 || IsKeyPressed(kKeyF12)) {
+        if (input.escape || IsKeyPressed(kKeyF12)) {
             result.endedByKey = true;
             break;
         }
@@ -453,10 +453,9 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     }
 
     if (!FinishJournal(result.journalMessage)) result.runError = result.journalMessage;
-    StopInput();
-    SetVirtualKeySource(nullptr);
+    SetPlayerKeySource(nullptr);
     SetMillisecondClock(nullptr);
-    if (!options.savePath.empty()) result.saved = SaveGameStateFile(options.savePath.c_str());
+    if (!options.savePath.empty()) result.saved = SaveGameStateFile(GamePathOf(options.savePath));
     return result;
 }
 
@@ -487,7 +486,7 @@ SimulationResult RunSimulationDrawn(const SimulationOptions& options, std::strin
     };
     const SimulationResult result = RunSimulation(drawn);
     if (result.framesRun == 0) error = "no frame was drawn";
-    else if (SaveScreenToPng(options.picturePath.c_str()) != 0) error = "cannot write " + options.picturePath;
+    else if (SaveScreenToPng(options.picturePath.Utf8().c_str()) != 0) error = "cannot write " + options.picturePath.Utf8();
     ShutdownEngine();
     return result;
 }
@@ -556,7 +555,7 @@ std::string FormatSimulationReport(const SimulationOptions& options, const Simul
     add("stock %d   payout queue %d   lottery range %d   slot state %d\n", s.stock, s.payoutQueue,
         s.lotteryRange, s.slotState);
     if (!options.savePath.empty()) {
-        add("save %s %s\n", result.saved ? "written to" : "NOT written to", options.savePath.c_str());
+        add("save %s %s\n", result.saved ? "written to" : "NOT written to", TerminalText(options.savePath.Utf8()).c_str());
     }
     return out;
 }

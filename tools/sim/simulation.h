@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/paths.h"
+
 struct GameState;
 
 // A key the script presses: held over a range of frames, or tapped (down for
@@ -22,8 +24,8 @@ struct ScriptedKey {
 enum class AimMode { None, Left, Right, Sweep };
 
 struct SimulationOptions {
-    std::string loadPath;           // empty: a new game
-    std::string savePath = "Savedata-sim.dat";
+    NativePath loadPath;            // empty: a new game
+    NativePath savePath{"Savedata-sim.dat"};
     int64_t frames = 72000;
     uint32_t seed = 1;
     int32_t clockStart = 0;
@@ -32,10 +34,10 @@ struct SimulationOptions {
     AimMode aim = AimMode::None;
     bool spaceWhenAsked = false;
     std::string until;              // stop when this state is reached (spin, roulette, fever)
-    std::string fieldsPath;         // --fields: print this save's fields instead of running
-    std::string picturePath;        // --picture: draw every frame offscreen, write the last as a PNG
-    std::string recordPath;         // --record: write a journal of the run
-    std::string replayPath;         // --replay: play a journal back instead of the script
+    NativePath fieldsPath;          // --fields: print this save's fields instead of running
+    NativePath picturePath;         // --picture: draw every frame offscreen, write the last as a PNG
+    NativePath recordPath;          // --record: write a journal of the run
+    NativePath replayPath;          // --replay: play a journal back instead of the script
     // For a caller that draws the frames (the equivalence check of the real
     // drawing): run once after the save is read, before play starts, and in
     // place of StepDrawnStates each playing frame.
@@ -46,9 +48,9 @@ struct SimulationOptions {
     // --study RUNS: RUNS runs from seed, seed + 1, ... on `jobs` workers (0: one per core).
     int studyRuns = 0;
     int jobs = 0;
-    std::string csvPath;            // --csv: one row per run
-    std::string seriesPath;         // --series: credit and payout rate each simulated minute, a column per run
-    std::string chartPath;          // --chart: an SVG of the credit curves and the payout rates
+    NativePath csvPath;             // --csv: one row per run
+    NativePath seriesPath;          // --series: credit and payout rate each simulated minute, a column per run
+    NativePath chartPath;           // --chart: an SVG of the credit curves and the payout rates
     std::string scriptText;         // the script and start as given ("--hold A --aim sweep"), for the study's titles
 };
 

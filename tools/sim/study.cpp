@@ -10,11 +10,6 @@
 #include <cstring>
 #include <thread>
 
-#ifndef _WIN32
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include "engine/platform/system/utf8.h"
 #include "game/game_state.h"
@@ -23,37 +18,21 @@ namespace {
 
 constexpr int64_t kStake = 1;   // a drop costs one medal of credit
 
-// Runs `first`, `first + step`, ... of the study, one after another, giving each to `emit`.
+// Runs `first`, `first + step`, ... of the study, one after another, giving
+// each to `emit` while it takes them.
 template <typename Emit>
 void PlayShare(const SimulationOptions& options, int first, int step, Emit emit)
 {
-    for (int run = first; run < options.studyRuns; run += step) emit(run, PlayStudyRun(options, options.seed + static_cast<uint32_t>(run)));
+    for (int run = first; run < options.studyRuns; run += step) {
+        if (!emit(run, PlayStudyRun(options, options.seed + static_cast<uint32_t>(run)))) return;
+    }
 }
 
-#ifndef _WIN32
-// Whole blocks through a pipe: a run's figures are larger than the pipe's atomic size.
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
-        if (n <= 0) return false;
-        at += n, size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, void* data, size_t size)
-{
-    auto* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, at, size);
-        if (n <= 0) return false;
-        at += n, size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-#endif
+// What a worker sends for each run: its number and its figures.
+struct RunRecord {
+    int32_t run;
+    RunFigures figures;
+};
 
 // The progress line on a terminal: runs done, simulated hours, and the time
 // left at the pace so far.
@@ -76,12 +55,29 @@ void Progress(bool shown, int done, int total, double simulatedHours, std::chron
 
 }  // namespace
 
+WorkerWork StudyWork(const SimulationOptions& options)
+{
+    return [options](WorkerShare share, const WorkerSend& send) {
+        PlayShare(options, share.job, share.count, [&](int run, const RunFigures& f) {
+            RunRecord record{};
+            record.run = run;
+            record.figures = f;
+            return send(&record);
+        });
+    };
+}
+
+size_t StudyRecordSize()
+{
+    return sizeof(RunRecord);
+}
+
 RunFigures PlayStudyRun(const SimulationOptions& options, uint32_t seed)
 {
     SimulationOptions one = options;
     one.seed = seed;
-    one.savePath.clear();
-    one.recordPath.clear();
+    one.savePath = NativePath();
+    one.recordPath = NativePath();
     one.studyRuns = 0;
     int64_t broke = -1;
     RunFigures f{};
@@ -133,55 +129,20 @@ std::vector<RunFigures> RunStudy(const SimulationOptions& options, bool progress
         hours += f.frames / 72000.0;
         Progress(progress, done, options.studyRuns, hours, start);
     };
-#ifndef _WIN32
     if (jobs > 1) {
-        std::fflush(nullptr);
-        std::vector<int> pipes;
-        std::vector<pid_t> workers;
-        for (int job = 0; job < jobs; ++job) {
-            int ends[2];
-            if (pipe(ends) != 0) break;
-            const pid_t pid = fork();
-            if (pid == 0) {   // the worker: its share of the runs, each as a run number and its figures
-                close(ends[0]);
-                PlayShare(options, job, jobs, [&](int run, const RunFigures& f) {
-                    const int32_t number = run;
-                    if (!WriteAll(ends[1], &number, sizeof number) || !WriteAll(ends[1], &f, sizeof f)) _exit(1);
-                });
-                _exit(0);
+        const int workers = PlatformRunWorkers(jobs, sizeof(RunRecord), StudyWork(options), [&](const void* data) {
+            RunRecord record;
+            std::memcpy(&record, data, sizeof record);
+            if (record.run >= 0 && record.run < options.studyRuns && runs[static_cast<size_t>(record.run)].frames == 0) {
+                keep(record.run, record.figures);
             }
-            close(ends[1]);
-            if (pid < 0) {
-                close(ends[0]);
-                break;
-            }
-            pipes.push_back(ends[0]);
-            workers.push_back(pid);
-        }
-        // A worker that has begun a record finishes it: once a pipe is readable its record is read whole.
-        std::vector<pollfd> open;
-        for (const int fd : pipes) open.push_back(pollfd{fd, POLLIN, 0});
-        while (!open.empty()) {
-            if (poll(open.data(), open.size(), -1) < 0) break;
-            for (size_t i = 0; i < open.size();) {
-                if (open[i].revents == 0) { ++i; continue; }
-                int32_t number = -1;
-                static RunFigures f;
-                if (ReadAll(open[i].fd, &number, sizeof number) && ReadAll(open[i].fd, &f, sizeof f) &&
-                    number >= 0 && number < options.studyRuns) {
-                    keep(number, f);
-                    ++i;
-                } else {
-                    close(open[i].fd);
-                    open.erase(open.begin() + static_cast<long>(i));
-                }
-            }
-        }
-        for (const pid_t pid : workers) waitpid(pid, nullptr, 0);
+        });
         if (done == options.studyRuns) return runs;
-        std::fprintf(stderr, "vaduvadoz-sim: the workers gave %d of %d runs; the rest are played here\n", done, options.studyRuns);
+        if (workers > 0) {
+            std::fprintf(stderr, "vaduvadoz-sim: the workers gave %d of %d runs; the rest are played here\n", done,
+                         options.studyRuns);
+        }
     }
-#endif
     for (int run = 0; run < options.studyRuns; ++run) {
         if (runs[static_cast<size_t>(run)].frames == 0) keep(run, PlayStudyRun(options, options.seed + static_cast<uint32_t>(run)));
     }

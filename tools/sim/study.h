@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/system/workers.h"
 #include "tools/sim/simulation.h"
 
 // What one run gives. Plain numbers only: a worker sends it whole through a pipe.
@@ -38,6 +39,10 @@ struct RunFigures {
 
 // The runs' figures in run order (seed order), whatever the number of workers.
 std::vector<RunFigures> RunStudy(const SimulationOptions& options, bool progress);
+// A worker's share of the study, sending a record (StudyRecordSize bytes) per run:
+// what RunStudy's workers play, and what a worker started as its own program serves.
+WorkerWork StudyWork(const SimulationOptions& options);
+size_t StudyRecordSize();
 // One run of the study alone, as a worker plays it.
 RunFigures PlayStudyRun(const SimulationOptions& options, uint32_t seed);
 

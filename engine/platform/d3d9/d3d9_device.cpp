@@ -20,6 +20,7 @@
 // terms, its default front face. Present flips rows into the window.
 #include "engine/platform/d3d9/d3d9_device.h"
 #include "engine/platform/d3d9/d3d9_internal.h"
+#include "engine/platform/window/window_host.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -102,6 +103,7 @@ bool D3D9Device::Backend::Initialize(const D3DPresentParameters& parameters)
         return false;
     }
     device.backBuffer_.reset(back);
+    gl_->presented = false;   // a new back buffer has shown nothing yet
     renderTarget_ = back;
     SetDefaultStates(parameters);
     device.presentInterval_ = parameters.presentationInterval;
@@ -136,6 +138,9 @@ bool D3D9Device::Backend::StartOpenGl()
     }
     gl_->programs.emplace(ProgramKey{}, first);
     gl_->anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    gl_->resetStatus = !gl_->dialect.es && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness") ||
+                                            epoxy_has_gl_extension("GL_ARB_robustness"));
+    HostForgetContextLoss();   // whatever was lost, this context is new
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
         if (renderer && std::strstr(renderer, software)) gl_->softwareRenderer = true;
@@ -367,7 +372,20 @@ D3DResult D3D9Device::GetFrontBufferData(D3D9Surface* systemMemory)
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
     D3D9GlState& gl = *s_->gl_;
     if (gl.dialect.es) {
-        if (!gl.frontCopy || gl.frontWidth != width || gl.frontHeight != height) return kD3DErrInvalidCall;
+        if (!gl.presented || !backBuffer_) return kD3DErrInvalidCall;
+        if (!gl.frontCopy || gl.frontWidth != width || gl.frontHeight != height) {
+            if (!gl.frontCopy) glGenTextures(1, &gl.frontCopy);
+            glBindTexture(GL_TEXTURE_2D, gl.frontCopy);
+            gl.dirty |= kDirtyTexture;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl.frontWidth = width;
+            gl.frontHeight = height;
+        }
+        s_->Resolve(backBuffer_.get());
+        AttachColour(gl.copyFramebuffer, GL_DRAW_FRAMEBUFFER, gl.frontCopy);
+        s_->BlitPresented(height);
+        gl.dirty |= kDirtyFixed;
         AttachColour(gl.readFramebuffer, GL_READ_FRAMEBUFFER, gl.frontCopy);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         SwapRedBlue(rows.data(), static_cast<size_t>(width) * height);
@@ -512,14 +530,40 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(s_->gl_->window, &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0) return kD3DErrDeviceLost;
-    const D3DRect s = Backend::ToPixels(backBuffer_.get(),
-                                        sourceRect ? *sourceRect
-                                                   : D3DRect{0, 0, static_cast<int32_t>(backBuffer_->width_),
-                                                             static_cast<int32_t>(backBuffer_->height_)});
-    const D3DRect d = destRect ? *destRect : D3DRect{0, 0, windowWidth, windowHeight};
+    D3D9GlState& gl = *s_->gl_;
+    gl.presentedSource = Backend::ToPixels(backBuffer_.get(),
+                                           sourceRect ? *sourceRect
+                                                      : D3DRect{0, 0, static_cast<int32_t>(backBuffer_->width_),
+                                                                static_cast<int32_t>(backBuffer_->height_)});
+    gl.presentedDest = destRect ? *destRect : D3DRect{0, 0, windowWidth, windowHeight};
+    gl.presented = true;
     s_->Resolve(backBuffer_.get());
-    AttachColour(s_->gl_->readFramebuffer, GL_READ_FRAMEBUFFER, backBuffer_->s_->glTexture_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    s_->BlitPresented(windowHeight);
+    SDL_GL_SwapWindow(gl.window);
+    gl.dirty |= kDirtyFixed | kDirtyFramebuffer;
+    // A lost context fails every call: that is the device lost. Any other
+    // error is the program's or the driver's, and is told as such.
+    const GLenum error = glGetError();
+    if (s_->ContextLost()) return kD3DErrDeviceLost;
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "vaduvadoz: OpenGL error 0x%04X while presenting\n", error);
+        return kD3DErrDriverInternalError;
+    }
+    return kD3DOk;
+}
+
+bool D3D9Device::Backend::ContextLost() const
+{
+    if (HostGraphicsContext() != HostContextState::Kept) return true;
+    return gl_->resetStatus && glGetGraphicsResetStatus() != GL_NO_ERROR;
+}
+
+void D3D9Device::Backend::BlitPresented(int windowHeight)
+{
+    const D3DRect& s = gl_->presentedSource;
+    const D3DRect& d = gl_->presentedDest;
+    AttachColour(gl_->readFramebuffer, GL_READ_FRAMEBUFFER, device.backBuffer_->s_->glTexture_);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
@@ -528,38 +572,21 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     // The window's rows run bottom-up: its row for the top of the picture is the last.
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, windowHeight - d.top, d.right, windowHeight - d.bottom,
                       GL_COLOR_BUFFER_BIT, stretched ? GL_LINEAR : GL_NEAREST);
-    if (s_->gl_->dialect.es) s_->KeepFrontCopy(windowWidth, windowHeight);
-    SDL_GL_SwapWindow(s_->gl_->window);
-    s_->gl_->dirty |= kDirtyFixed | kDirtyFramebuffer;
-    return glGetError() == GL_NO_ERROR ? kD3DOk : kD3DErrDeviceLost;
 }
 
-// Copies the window's finished picture, before it is swapped away, into the
-// texture GetFrontBufferData reads on OpenGL ES.
-void D3D9Device::Backend::KeepFrontCopy(int width, int height)
-{
-    D3D9GlState& gl = *gl_;
-    if (!gl.frontCopy || gl.frontWidth != width || gl.frontHeight != height) {
-        if (!gl.frontCopy) glGenTextures(1, &gl.frontCopy);
-        glBindTexture(GL_TEXTURE_2D, gl.frontCopy);
-        gl.dirty |= kDirtyTexture;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.frontWidth = width;
-        gl.frontHeight = height;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    AttachColour(gl.copyFramebuffer, GL_DRAW_FRAMEBUFFER, gl.frontCopy);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-}
-
-// An OpenGL context is not lost as a Direct3D device is: the window without
-// a drawable (minimised) is the one wait, and only the test seam asks for the
-// device to be made anew.
+// An OpenGL context is lost as a Direct3D device is only when the page's
+// browser takes it away or a robust context says it was reset; the window
+// without a drawable (minimised) is the other wait, and the test seam asks
+// for the device to be made anew.
 D3DResult D3D9Device::TestCooperativeLevel()
 {
     if (lostForTest_) return kD3DErrDeviceNotReset;
+    // A page's context comes back empty, a desktop's reset one is gone for
+    // good: either way the device is made anew, once the page has it back.
+    const HostContextState host = HostGraphicsContext();
+    if (host == HostContextState::Lost) return kD3DErrDeviceLost;
+    if (host == HostContextState::GivenBack) return kD3DErrDeviceNotReset;
+    if (s_->gl_->resetStatus && glGetGraphicsResetStatus() != GL_NO_ERROR) return kD3DErrDeviceNotReset;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(s_->gl_->window, &windowWidth, &windowHeight);
     return windowWidth > 0 && windowHeight > 0 ? kD3DOk : kD3DErrDeviceLost;

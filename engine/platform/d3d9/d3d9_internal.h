@@ -129,10 +129,14 @@ struct D3D9GlState {
     GLuint copyFramebuffer = 0;
     GLuint readbackTexture = 0;       // a scaled render target read back at its own size
     uint32_t readbackWidth = 0, readbackHeight = 0;
-    // OpenGL ES reads no front buffer: the window's last presented picture is
-    // kept here (rows bottom-up, as the window's).
+    // OpenGL ES reads no front buffer: asked for the window's picture,
+    // GetFrontBufferData makes it again here (rows bottom-up, as the
+    // window's) from the back buffer and the last present's rectangles, as
+    // the Windows device does; a present copies nothing.
     GLuint frontCopy = 0;
     int frontWidth = 0, frontHeight = 0;
+    D3DRect presentedSource{}, presentedDest{};   // in the back buffer's pixels, in the window's
+    bool presented = false;
     bool softwareRenderer = false;
     // WebGL takes a framebuffer only when its attachments are all one size;
     // Direct3D (and OpenGL) draw into a target smaller than the depth surface.
@@ -146,6 +150,7 @@ struct D3D9GlState {
     std::vector<DepthStandIn> depthStandIns;
     GLuint samplers[kMaxSamplers] = {};
     bool anisotropy = false;
+    bool resetStatus = false;         // the context tells its losses (robustness)
     bool s3tc = false;                // DXT textures can be made
     d3d9gl::ShaderDialect dialect;
     uint32_t dirty = d3d9gl::kDirtyAll;
@@ -214,7 +219,10 @@ struct D3D9Device::Backend {
     static uint32_t PixelHeight(const D3D9Surface* surface);
     bool ResizeStorage(D3D9Surface* surface, uint32_t width, uint32_t height);
     void Resolve(D3D9Surface* surface);   // a multisampled surface's picture into its texture
-    void KeepFrontCopy(int width, int height);   // OpenGL ES: the window's picture kept for GetFrontBufferData
+    // The back buffer's picture as the last present showed it, into the bound
+    // draw framebuffer of the window's size (the window, or the front copy).
+    void BlitPresented(int windowHeight);
+    bool ContextLost() const;   // the host took the context away, or the context says it was reset
     void ForgetTexture(D3D9Texture* texture);
     void AppendToBatch(uint32_t count, const uint16_t* indices, const void* vertices, uint32_t vertexCount, uint32_t stride);
     void FlushBatch();

@@ -14,6 +14,7 @@ constexpr D3DResult kD3DErrNotAvailable = -2005530518;     // 0x8876086A
 constexpr D3DResult kD3DErrOutOfVideoMemory = -2005532292; // 0x8876017C
 constexpr D3DResult kD3DErrDeviceLost = -2005530520;       // 0x88760868
 constexpr D3DResult kD3DErrDeviceNotReset = -2005530519;   // 0x88760869
+constexpr D3DResult kD3DErrDriverInternalError = -2005530585;   // 0x88760827
 
 using D3DColor = uint32_t;   // ARGB, blue in the low byte
 

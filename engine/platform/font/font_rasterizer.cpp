@@ -1,6 +1,5 @@
-// font_rasterizer.cpp - fonts through fontconfig and FreeType. The browser
-// has no fontconfig: there every face is the IPAGothic file the page brings
-// (kBundledFont), the face fontconfig gives the engine's names here.
+// font_rasterizer.cpp - fonts through FreeType, their files found by the
+// system's face matcher (font_match.h).
 #include "engine/platform/font/font_rasterizer.h"
 
 #include <cmath>
@@ -9,15 +8,13 @@
 #include <memory>
 #include <utility>
 
-#ifndef __EMSCRIPTEN__
-#include <fontconfig/fontconfig.h>
-#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "engine/platform/font/font_match.h"
 #include "engine/platform/system/plain_file.h"
 
 struct PlatformFont {
@@ -31,45 +28,22 @@ struct PlatformFont {
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
-// The Windows face names the engine asks for, and what stands in for them.
-// (UTF-8: the sources' string literals are Shift_JIS in the program.)
-const char* AliasConfiguration()
-{
-    return reinterpret_cast<const char*>(
-        u8"<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
-        u8"<alias binding=\"same\"><family>ＭＳ ゴシック</family><prefer><family>IPAGothic</family></prefer></alias>"
-        u8"<alias binding=\"same\"><family>MS Gothic</family><prefer><family>IPAGothic</family></prefer></alias>"
-        u8"<alias binding=\"same\"><family>ＭＳ Ｐゴシック</family><prefer><family>IPAPGothic</family></prefer></alias>"
-        u8"<alias binding=\"same\"><family>MS PGothic</family><prefer><family>IPAPGothic</family></prefer></alias>"
-        u8"</fontconfig>");
-}
-#endif
-
 const char* DefaultFace()
 {
     return reinterpret_cast<const char*>(u8"ＭＳ ゴシック");
 }
 
-#ifdef __EMSCRIPTEN__
-constexpr const char* kBundledFont = "/app/share/fonts/ipag.ttf";
-using FcConfig = void;
-#endif
-
 struct FontLibrary {
     bool started = false;
     bool failed = false;
     FT_Library library = nullptr;
-    FcConfig* config = nullptr;
     std::map<std::pair<std::string, int>, FT_Face> faces;   // open faces by file and index, shared by sizes
     std::map<std::string, std::pair<std::string, int>> matches;   // face name -> file and index
     ~FontLibrary()
     {
         for (auto& [key, face] : faces) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
-#ifndef __EMSCRIPTEN__
-        if (config) FcConfigDestroy(config);
-#endif
+        PlatformStopFontMatch();
     }
 };
 
@@ -78,17 +52,7 @@ FontLibrary& Library()
     static FontLibrary library;
     if (!library.started) {
         library.started = true;
-#ifdef __EMSCRIPTEN__
-        if (FT_Init_FreeType(&library.library) != 0) library.failed = true;
-        return library;
-#else
-        library.config = FcInitLoadConfigAndFonts();
-        if (!library.config || FT_Init_FreeType(&library.library) != 0) {
-            library.failed = true;
-            return library;
-        }
-        FcConfigParseAndLoadFromMemory(library.config, reinterpret_cast<const FcChar8*>(AliasConfiguration()), FcFalse);
-#endif
+        library.failed = !PlatformStartFontMatch() || FT_Init_FreeType(&library.library) != 0;
     }
     return library;
 }
@@ -101,31 +65,9 @@ bool MatchFace(const std::string& family, std::string& file, int& index)
         index = it->second.second;
         return !file.empty();
     }
-#ifdef __EMSCRIPTEN__
-    file = kBundledFont;
-    index = 0;
-    lib.matches[family] = {file, index};
-    return true;
-#else
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcConfigSubstitute(lib.config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(lib.config, pattern, &result);
-    FcPatternDestroy(pattern);
-    file.clear();
-    index = 0;
-    if (match) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<const char*>(path);
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternDestroy(match);
-    }
+    if (!PlatformMatchFontFile(family, file, index)) file.clear(), index = 0;
     lib.matches[family] = {file, index};
     return !file.empty();
-#endif
 }
 
 FT_Face OpenFace(const std::string& file, int index)

@@ -1,13 +1,8 @@
 // code_page_table.cpp - Shift_JIS and UTF-8 through the engine's own code
-// tables (cp932_table.h), for a system whose converter has no CP932.
+// tables (cp932_table.h).
 #include "engine/platform/system/code_page.h"
 
 #include "engine/platform/system/cp932_table.h"
-
-bool IsCp932Lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 bool Cp932ToUtf8(const std::string& in, std::string& out, bool strict)
 {

@@ -1,6 +1,5 @@
-// ini_text.h - reading INI text (name = value lines under [section] lines):
-// Debian's inih on Linux (ini_text_inih.cpp), the system's own profile
-// functions on Windows (ini_text_win32.cpp).
+// ini_text.h - reading INI text (name = value lines under [section] lines)
+// through inih (ini_text_inih.cpp), the same reader on every system.
 #pragma once
 
 #include <string>
@@ -9,6 +8,5 @@
 using IniEntryHandler = void (*)(void* user, const char* section, const char* name, const char* value);
 
 // Reads the entries of the text; 0, or the number of the first line that
-// could not be read (inih reports it; the Windows reader skips such lines
-// without saying, and gives 0).
+// could not be read.
 int ParseIniText(const std::string& text, IniEntryHandler entry, void* user);

@@ -1,10 +1,6 @@
 // plain_file_posix.cpp - POSIX file access: whole-file reads, replacing writes,
-// open files, directories.
-//
-// In the browser the files are Emscripten's: the program is /app/bin/vaduvadoz
-// (its data beside it as an installed game's), and the user's folder is kept
-// in the browser's IndexedDB. The page copies it there (Module.persistFiles)
-// after each replacing write, since a browser page can be closed at any time.
+// open files, directories. What differs between Linux and a browser page's
+// file system is in plain_file_linux.cpp and plain_file_web.cpp.
 #include "engine/platform/system/plain_file.h"
 
 #include <dirent.h>
@@ -19,9 +15,7 @@
 #include <cstring>
 #include <ctime>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
+#include "engine/platform/system/plain_file_host.h"
 
 namespace {
 
@@ -131,30 +125,8 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
         return -1;
     }
     FlushFolderOf(native);
-#ifdef __EMSCRIPTEN__
-    EM_ASM({ if (Module.persistFiles) Module.persistFiles(); });
-#endif
+    HostFileReplaced();
     return 0;
-}
-
-void PlatformOfferFileToPage(const char* nativePath, const void* data, int64_t size)
-{
-#ifdef __EMSCRIPTEN__
-    if (!nativePath) {
-        EM_ASM({ Module.pageRecord = null; });
-        return;
-    }
-    // (Statements without commas: the macro would take them for its arguments' ends.)
-    EM_ASM({
-        var record = {};
-        record.path = UTF8ToString($0);
-        record.address = $1;
-        record.size = $2;
-        Module.pageRecord = record;
-    }, nativePath, data, static_cast<int>(size));
-#else
-    (void)nativePath, (void)data, (void)size;
-#endif
 }
 
 // ---- Open files ----------------------------------------------------------------
@@ -281,19 +253,6 @@ std::string PlatformNativeCurrentDirectory()
 bool PlatformChangeToNativeDirectory(const std::string& native)
 {
     return chdir(native.c_str()) == 0;
-}
-
-std::string PlatformProgramFolder()
-{
-#ifdef __EMSCRIPTEN__
-    return "/app/bin";
-#endif
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "";
-    const std::string program(path, static_cast<size_t>(length));
-    const size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : slash == 0 ? "/" : program.substr(0, slash);
 }
 
 bool PlatformNativePathExists(const std::string& native)

@@ -1,14 +1,8 @@
-// system_clock.cpp - CLOCK_MONOTONIC and nanosleep; in the browser the
-// sleep hands the page back to the browser (emscripten_sleep), which draws,
-// plays and delivers events meanwhile.
+// system_clock.cpp - CLOCK_MONOTONIC and nanosleep.
 #include "engine/platform/system/system_clock.h"
 
 #include <cerrno>
 #include <ctime>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 int64_t SystemClockMicroseconds()
 {
@@ -20,10 +14,6 @@ int64_t SystemClockMicroseconds()
 void SystemSleepMicroseconds(int64_t us)
 {
     if (us <= 0) return;
-#ifdef __EMSCRIPTEN__
-    emscripten_sleep(static_cast<unsigned>((us + 999) / 1000));
-    return;
-#endif
     timespec wait{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }

@@ -27,11 +27,18 @@ bool IsEscapeTrail(unsigned char trail, unsigned char& byte)
     return true;
 }
 
-// The length of the UTF-8 sequence starting with `lead`, or 1 for a byte
-// that starts none.
-size_t Utf8Length(unsigned char lead)
+// The length of the well-formed UTF-8 sequence at text[at], or 1 for a byte
+// that starts none (a stray continuation, 0xC0, 0xC1, 0xF5 and above, or a
+// lead whose sequence is cut short).
+size_t Utf8Length(const std::string& text, size_t at)
 {
-    return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    if (at + length > text.size()) return 1;
+    for (size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+    }
+    return length;
 }
 
 }  // namespace
@@ -45,7 +52,7 @@ std::string NativeToShiftJisPath(const std::string& native)
             out.push_back(native[i++]);
             continue;
         }
-        const size_t length = std::min(Utf8Length(c), native.size() - i);
+        const size_t length = Utf8Length(native, i);   // every byte of it 0x80 or above
         std::string sjis;
         if (length > 1 && Utf8CharToCp932(native.substr(i, length), sjis)) {
             out += sjis;

@@ -1,5 +1,7 @@
-// platform_window.cpp - SDL2 window, events, display modes; the single
-// instance lock as an abstract Unix-domain socket, one per user.
+// platform_window.cpp - SDL2 window, events, display modes, for Linux and
+// the browser alike; what differs between the two (the single-instance lock,
+// the OpenGL flavour, what a hidden window means) is the host's
+// (window_host.h).
 //
 // SDL windows have no frame of their own (the window manager adds it), so the
 // client area is the window's size. Key events are turned from SDL scancodes
@@ -7,11 +9,9 @@
 // of the key tables.
 #include "engine/platform/window/platform_window.h"
 #include "engine/platform/window/posted_events.h"
+#include "engine/platform/window/window_host.h"
 
 #include <SDL.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -25,7 +25,6 @@ struct WindowPlatformState {
     bool videoStarted = false;
     bool controllersStarted = false;
     SDL_Window* window = nullptr;
-    int instanceSocket = -1;
     SDL_GameController* pad = nullptr;   // the controller in use
     SDL_FingerID finger = 0;             // the finger that is the pointer, while one is down
     bool fingerDown = false;
@@ -113,17 +112,17 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
         return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        event.virtualKey = PadButtonOf(sdl.cbutton.button);
-        if (sdl.cbutton.which != PadInstance() || event.virtualKey < 0) return false;
+        event.button = PadButtonOf(sdl.cbutton.button);
+        if (sdl.cbutton.which != PadInstance() || event.button < 0) return false;
         event.type = sdl.type == SDL_CONTROLLERBUTTONDOWN ? PlatformEventType::PadButtonDown : PlatformEventType::PadButtonUp;
         return true;
     case SDL_CONTROLLERAXISMOTION:
         if (sdl.caxis.which != PadInstance()) return false;
-        if (sdl.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) event.virtualKey = kPadAxisLeftX;
-        else if (sdl.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) event.virtualKey = kPadAxisLeftY;
+        if (sdl.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) event.axis = kPadAxisLeftX;
+        else if (sdl.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) event.axis = kPadAxisLeftY;
         else return false;
         event.type = PlatformEventType::PadAxis;
-        event.x = sdl.caxis.value;
+        event.value = sdl.caxis.value;
         return true;
     case SDL_QUIT:
         event.type = PlatformEventType::Close;
@@ -140,12 +139,11 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
         case SDL_WINDOWEVENT_CLOSE: event.type = PlatformEventType::Close; return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED: event.type = PlatformEventType::Activate; return true;
         case SDL_WINDOWEVENT_FOCUS_LOST: event.type = PlatformEventType::Deactivate; return true;
-#ifdef __EMSCRIPTEN__
-        // A page whose tab is not shown stands still as a window without focus
-        // does (a hidden tab need not lose the focus first).
-        case SDL_WINDOWEVENT_HIDDEN: event.type = PlatformEventType::Deactivate; return true;
-        case SDL_WINDOWEVENT_SHOWN: event.type = PlatformEventType::Activate; return true;
-#endif
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (!HostHiddenIsInactive()) return false;
+            event.type = sdl.window.event == SDL_WINDOWEVENT_SHOWN ? PlatformEventType::Activate : PlatformEventType::Deactivate;
+            return true;
         case SDL_WINDOWEVENT_EXPOSED: event.type = PlatformEventType::Expose; return true;
         case SDL_WINDOWEVENT_LEAVE: event.type = PlatformEventType::PointerLeave; return true;
         case SDL_WINDOWEVENT_MOVED:
@@ -182,7 +180,7 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
         SDL_GetWindowSize(g_platform.window, &width, &height);
         event.x = static_cast<int>(touch.x * static_cast<float>(width));
         event.y = static_cast<int>(touch.y * static_cast<float>(height));
-        event.virtualKey = kPointerLeft;
+        event.button = kPointerLeft;
         event.type = sdl.type == SDL_FINGERDOWN ? PlatformEventType::PointerDown
                      : sdl.type == SDL_FINGERUP ? PlatformEventType::PointerUp
                                                 : PlatformEventType::PointerMove;
@@ -201,9 +199,9 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
             return false;
         }
         event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? PlatformEventType::PointerDown : PlatformEventType::PointerUp;
-        event.virtualKey = sdl.button.button == SDL_BUTTON_LEFT     ? kPointerLeft
-                           : sdl.button.button == SDL_BUTTON_MIDDLE ? kPointerMiddle
-                                                                    : kPointerRight;
+        event.button = sdl.button.button == SDL_BUTTON_LEFT     ? kPointerLeft
+                       : sdl.button.button == SDL_BUTTON_MIDDLE ? kPointerMiddle
+                                                                : kPointerRight;
         event.x = sdl.button.x;
         event.y = sdl.button.y;
         return true;
@@ -253,12 +251,7 @@ bool PlatformVideoStart(std::string& error)
     // VADUVADOZ_GL=es asks for OpenGL ES 3.0 instead, the browser's WebGL 2
     // on the desktop, so that the two paths can be compared here; the
     // browser has nothing else.
-#ifdef __EMSCRIPTEN__
-    const bool es = true;
-#else
-    const char* flavour = std::getenv("VADUVADOZ_GL");
-    const bool es = flavour && std::strcmp(flavour, "es") == 0;
-#endif
+    const bool es = HostDrawsWithOpenGlEs();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -316,37 +309,6 @@ bool PlatformGetDisplayMode(int index, PlatformDisplayMode& mode)
     return true;
 }
 
-bool PlatformAcquireInstance(const std::string& name)
-{
-    PlatformReleaseInstance();
-#ifdef __EMSCRIPTEN__
-    (void)name;
-    return true;   // a page is a program of its own: the browser has no sockets to compare with
-#endif
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return true;   // no socket at all: nothing to compare with, let it run
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    // Abstract names are shared by every user of the machine: the user's id
-    // keeps one player's copy from refusing another's.
-    const std::string key = "vaduvadoz-instance:" + std::to_string(getuid()) + ":" + name;
-    const size_t length = std::min(key.size(), sizeof address.sun_path - 2);
-    std::memcpy(address.sun_path + 1, key.data(), length);   // abstract name: sun_path[0] = 0
-    const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
-        close(fd);
-        return false;
-    }
-    g_platform.instanceSocket = fd;
-    return true;
-}
-
-void PlatformReleaseInstance()
-{
-    if (g_platform.instanceSocket >= 0) close(g_platform.instanceSocket);
-    g_platform.instanceSocket = -1;
-}
-
 bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int height, bool fullScreen,
                           bool resizable, std::string& error)
 {
@@ -366,6 +328,7 @@ bool PlatformCreateWindow(const std::string& title, int x, int y, int width, int
         error = SDL_GetError();
         return false;
     }
+    HostWindowCreated();
     return true;
 }
 
@@ -494,6 +457,7 @@ bool PlatformNextEvent(PlatformEvent& event)
 {
     if (TakePostedEvent(event)) return true;
     if (!g_platform.videoStarted) return false;
+    if (g_platform.window && HostNextEvent(event)) return true;
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
         if (Translate(sdl, event)) return true;

@@ -26,9 +26,9 @@ enum class PlatformEventType {
     PointerDown,
     PointerUp,
     PointerLeave,   // the pointer left the window
-    PadButtonDown,  // a game controller's button: virtualKey is its PlatformPadButton
+    PadButtonDown,  // a game controller's button (button: its PlatformPadButton)
     PadButtonUp,
-    PadAxis,        // a stick's axis moved: virtualKey is its PlatformPadAxis, x the value -32768..32767
+    PadAxis,        // a stick's axis moved (axis: its PlatformPadAxis, value: -32768..32767)
     PadRemoved,     // the controller in use went away: everything on it is released
 };
 
@@ -44,8 +44,11 @@ enum PlatformPointerButton : int { kPointerLeft = 1, kPointerMiddle = 2, kPointe
 
 struct PlatformEvent {
     PlatformEventType type;
-    int virtualKey;     // KeyDown, KeyUp; PointerDown, PointerUp: the button
-    int x, y;           // Moved, Resized; Pointer*: the place in the window's own units
+    int virtualKey = 0;   // KeyDown, KeyUp: the Windows virtual key
+    int x = 0, y = 0;     // Moved: the place; Resized: the size; Pointer*: the place in the window's own units
+    int button = 0;       // PointerDown, PointerUp: a PlatformPointerButton; PadButton*: a PlatformPadButton
+    int axis = 0;         // PadAxis: a PlatformPadAxis
+    int value = 0;        // PadAxis: -32768..32767
 };
 
 struct PlatformDisplayMode {

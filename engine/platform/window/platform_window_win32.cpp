@@ -71,6 +71,21 @@ void Push(PlatformEventType type, int key = 0, int x = 0, int y = 0)
     g_platform.windowEvents.push_back(PlatformEvent{type, key, x, y});
 }
 
+void PushButton(PlatformEventType type, int button, int x = 0, int y = 0)
+{
+    PlatformEvent event{type, 0, x, y};
+    event.button = button;
+    g_platform.windowEvents.push_back(event);
+}
+
+void PushAxis(int axis, int value)
+{
+    PlatformEvent event{PlatformEventType::PadAxis};
+    event.axis = axis;
+    event.value = value;
+    g_platform.windowEvents.push_back(event);
+}
+
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     switch (message) {
@@ -112,17 +127,17 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
         SetCapture(window);   // the release is seen even outside the window
-        Push(PlatformEventType::PointerDown,
-             message == WM_LBUTTONDOWN ? kPointerLeft : message == WM_MBUTTONDOWN ? kPointerMiddle : kPointerRight,
-             static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        PushButton(PlatformEventType::PointerDown,
+                   message == WM_LBUTTONDOWN ? kPointerLeft : message == WM_MBUTTONDOWN ? kPointerMiddle : kPointerRight,
+                   static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
         return 0;
     case WM_LBUTTONUP:
     case WM_MBUTTONUP:
     case WM_RBUTTONUP:
         if (!(w & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON))) ReleaseCapture();
-        Push(PlatformEventType::PointerUp,
-             message == WM_LBUTTONUP ? kPointerLeft : message == WM_MBUTTONUP ? kPointerMiddle : kPointerRight,
-             static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        PushButton(PlatformEventType::PointerUp,
+                   message == WM_LBUTTONUP ? kPointerLeft : message == WM_MBUTTONUP ? kPointerMiddle : kPointerRight,
+                   static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
         return 0;
     case WM_SETCURSOR:
         if (LOWORD(l) == HTCLIENT && !g_platform.cursorShown) {
@@ -193,12 +208,12 @@ void PollGamepad()
     const XINPUT_GAMEPAD& now_ = state.Gamepad;
     for (const auto& b : kButtons) {
         const bool down = now_.wButtons & b.mask, was = g_platform.pad.wButtons & b.mask;
-        if (down != was) Push(down ? PlatformEventType::PadButtonDown : PlatformEventType::PadButtonUp, b.button);
+        if (down != was) PushButton(down ? PlatformEventType::PadButtonDown : PlatformEventType::PadButtonUp, b.button);
     }
     // XInput's y runs up, SDL's (and the engine's) down.
-    if (now_.sThumbLX != g_platform.pad.sThumbLX) Push(PlatformEventType::PadAxis, kPadAxisLeftX, now_.sThumbLX);
+    if (now_.sThumbLX != g_platform.pad.sThumbLX) PushAxis(kPadAxisLeftX, now_.sThumbLX);
     if (now_.sThumbLY != g_platform.pad.sThumbLY) {
-        Push(PlatformEventType::PadAxis, kPadAxisLeftY, std::clamp(-static_cast<int>(now_.sThumbLY), -32768, 32767));
+        PushAxis(kPadAxisLeftY, std::clamp(-static_cast<int>(now_.sThumbLY), -32768, 32767));
     }
     g_platform.pad = now_;
 }

@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
 #include "engine/app/window.h"
+#include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/midi/midi_player.h"
 #include "engine/platform/window/platform_window.h"

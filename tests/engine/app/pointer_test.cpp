@@ -8,6 +8,7 @@
 
 #include "engine/app/window.h"
 #include "engine/core/screen.h"
+#include "engine/input/devices.h"
 #include "engine/platform/d3d9/d3d9_device.h"
 #include "engine/platform/window/platform_window.h"
 
@@ -33,9 +34,11 @@ protected:
         parameters.backBufferFormat = kFmtX8R8G8B8;
         parameters.windowed = 1;
         ASSERT_EQ(direct3d_->CreateDevice(0, PlatformNativeWindow(), 0x20, parameters, &device_), kD3DOk);
+        SetPointerPlaceMapper(WindowToScreenPlace);   // as the main window's start-up does
     }
     void TearDown() override
     {
+        SetPointerPlaceMapper(nullptr);
         delete device_;
         if (direct3d_) direct3d_->Release();
         PlatformVideoStop();

@@ -52,7 +52,7 @@ TEST_F(FoldersTest, TheUserDataFolderFollowsXdgThenHomeAndIsMade)
     };
     for (const Case& c : cases) {
         EnvironmentValue xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
-        const std::string folder = UserDataFolder("game");
+        const std::string folder = UserDataFolder("game").Utf8();
         EXPECT_EQ(folder, c.expected);
         if (!c.expected.empty()) {
             EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << c.expected;
@@ -63,18 +63,18 @@ TEST_F(FoldersTest, TheUserDataFolderFollowsXdgThenHomeAndIsMade)
         std::filesystem::create_directories(here + "/blocked");
         WriteBytes(here + "/blocked/game", {1});
         EnvironmentValue xdg("XDG_DATA_HOME", here + "/blocked"), home("HOME", std::nullopt);
-        EXPECT_EQ(UserDataFolder("game"), "");
+        EXPECT_TRUE(UserDataFolder("game").empty());
     }
 }
 
 TEST_F(FoldersTest, PathsAreMadeAbsoluteAgainstTheWorkingFolder)
 {
     const std::string here = std::filesystem::current_path().string();
-    EXPECT_EQ(AbsoluteNativePath("shot.png"), here + "/shot.png");
-    EXPECT_EQ(AbsoluteNativePath("/tmp/shot.png"), "/tmp/shot.png");
+    EXPECT_EQ(AbsoluteNativePath(NativePath("shot.png")).Utf8(), here + "/shot.png");
+    EXPECT_EQ(AbsoluteNativePath(NativePath("/tmp/shot.png")).Utf8(), "/tmp/shot.png");
     EXPECT_FALSE(ProgramFolder().empty());
     EXPECT_TRUE(NativePathExists(ProgramFolder()));
-    EXPECT_FALSE(NativePathExists(here + "/nothing"));
+    EXPECT_FALSE(NativePathExists(NativePath(here + "/nothing")));
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST(PathTest, NativeNamesComeBackWhole)
 {
     // UTF-8 names on disk, with characters Shift_JIS has and has not, and bytes that are no UTF-8.
     const char* names[] = {reinterpret_cast<const char*>(u8"caf\u00e9/na\u00efve \u00fc.png"), reinterpret_cast<const char*>(u8"\u30c7\u30fc\u30bf/\u30bd.txt"),
-                           reinterpret_cast<const char*>(u8"\u20ac\U0001F3B0 mixed \u30c7"), "\xff\xfe\x80 raw", "plain/ascii.txt"};
+                           reinterpret_cast<const char*>(u8"\u20ac\U0001F3B0 mixed \u30c7"), "\xff\xfe\x80 raw", "\xff\xfe.dat",
+                           "\xe3\x81 cut short", "ends cut \xc3", "\xc3\xa9\xa9 one too many", "plain/ascii.txt"};
     for (const char* name : names) {
         const std::string sjis = NativeToShiftJisPath(name);
         std::string back;

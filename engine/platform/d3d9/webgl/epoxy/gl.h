@@ -58,5 +58,9 @@ inline bool epoxy_has_gl_extension(const char* name)
 #endif
 
 inline void glClipControl(GLenum, GLenum) {}
+inline GLenum glGetGraphicsResetStatus()   // a page learns of its context's loss from the canvas's events
+{
+    return GL_NO_ERROR;
+}
 inline void glClearDepth(double) {}
 inline void glDepthRange(double, double) {}
