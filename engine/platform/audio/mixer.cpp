@@ -5,7 +5,8 @@
 // fractional cursor, applies its gain (from the volume in hundredths of a
 // decibel) and pan, and adds into a float mix; the music source adds its
 // frames; each of the two is scaled by the player's level for its group
-// (effects, music); the mix is clamped into 16-bit samples. All buffer state is owned
+// (effects, music); a limiter on the sum keeps its peaks under the ceiling
+// (LimitPeaks), and the mix becomes 16-bit samples. All buffer state is owned
 // by the mixer and changed only under its lock, which the device's thread
 // takes while it mixes.
 #include "engine/platform/audio/mixer.h"
@@ -49,6 +50,7 @@ struct MixerState {
     std::vector<float> music;
     float effectsGain = 1.0f;
     float musicGain = 1.0f;
+    float limiterGain = 1.0f;   // the limiter's gain now: 1 until a peak passes the ceiling
 };
 
 MixerState g_mixer;
@@ -110,6 +112,29 @@ void MixBuffer(MixerBuffer& b, float* mix, int frames)
     }
 }
 
+// The master bus's limiter: a sum whose peak would pass kLimiterCeiling
+// (-1 dBFS) is turned down at that very frame to reach it exactly, both
+// channels alike, and comes back up over about 150 ms once the peaks are
+// lower. A mix that stays under the ceiling passes unchanged, sample for
+// sample; a payout shower of a hundred clinks never reaches full scale.
+constexpr float kLimiterCeiling = 0.891f;
+constexpr float kLimiterRelease = 1.0f / (0.150f * kMixerRate);   // per frame, of the way back to 1
+
+void LimitPeaks(float* mix, int frames)
+{
+    float gain = g_mixer.limiterGain;
+    for (int f = 0; f < frames; ++f) {
+        float* frame = mix + f * 2;
+        const float peak = std::max(std::abs(frame[0]), std::abs(frame[1]));
+        const float wanted = peak > kLimiterCeiling ? kLimiterCeiling / peak : 1.0f;
+        gain = wanted < gain ? wanted : gain + (wanted - gain) * kLimiterRelease;
+        if (gain > 0.9999f && wanted == 1.0f) gain = 1.0f;
+        frame[0] *= gain;
+        frame[1] *= gain;
+    }
+    g_mixer.limiterGain = gain;
+}
+
 void RenderLocked(int16_t* out, int frames)
 {
     std::vector<float>& mix = g_mixer.mix;
@@ -126,6 +151,7 @@ void RenderLocked(int16_t* out, int frames)
         g_mixer.source(music.data(), frames, g_mixer.sourceUser);
         for (size_t i = 0; i < mix.size(); ++i) mix[i] += music[i] * g_mixer.musicGain;
     }
+    LimitPeaks(mix.data(), frames);
     for (size_t i = 0; i < mix.size(); ++i) {
         const float v = std::clamp(mix[i], -1.0f, 1.0f);
         out[i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
@@ -151,6 +177,7 @@ bool MixerStart(bool withDevice, std::string& error)
 {
     if (g_mixer.running) return true;
     g_mixer.buffers.clear();
+    g_mixer.limiterGain = 1.0f;
     if (withDevice) {
         if (!MixerDeviceOpen(MixerRender, g_mixer.deviceName, error)) return false;
         g_mixer.device = true;

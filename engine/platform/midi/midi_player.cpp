@@ -93,7 +93,9 @@ bool MidiStart(std::string& error)
     fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kMixerRate);
     fluid_settings_setstr(g_midi.settings, "player.timing-source", "sample");
     fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
-    fluid_settings_setnum(g_midi.settings, "synth.gain", 0.35);   // room for the effects above the music
+    // The music sits with the effects (its RMS about 3 dB under theirs in play); the
+    // mixer's limiter keeps the sum of both from clipping.
+    fluid_settings_setnum(g_midi.settings, "synth.gain", 0.65);
     fluid_synth_t* synth = new_fluid_synth(g_midi.settings);
     if (!synth || fluid_synth_sfload(synth, g_midi.soundfont.c_str(), 1) == FLUID_FAILED) {
         if (synth) delete_fluid_synth(synth);

@@ -120,7 +120,7 @@ TEST(WaveReaderTest, ReadsPcmAndRejectsWhatIsNotPcmWave)
 
 TEST_F(SoundTest, PlaysRotateOverTheBuffersAndAFourthRestartsTheFirst)
 {
-    const std::vector<uint8_t> file = Wave(44100, 1, 16, 1.0);
+    const std::vector<uint8_t> file = Wave(44100, 1, 16, 1.0, 0.25);   // three at once stay under the limiter
     const Handle sound = LoadSoundFromMemory(file.data(), file.size(), 3);
     ASSERT_NE(sound, kInvalidHandle);
     EXPECT_EQ(GetSoundBufferCount(sound), 3);
@@ -130,7 +130,7 @@ TEST_F(SoundTest, PlaysRotateOverTheBuffersAndAFourthRestartsTheFirst)
         RenderRms(4410);   // 0.1 s between plays
     }
     EXPECT_EQ(IsSoundPlaying(sound), 1);
-    EXPECT_GT(RenderRms(441), 0.5 / std::sqrt(2.0) * 1.8);   // three copies overlap (a little out of phase)
+    EXPECT_GT(RenderRms(441), 0.25 / std::sqrt(2.0) * 1.8);   // three copies overlap (a little out of phase)
     PlaySoundHandle(sound, 1, 1);   // buffers went 1, 2, 0; the fourth play takes 1 again, from the top
     RenderRms(44100 - 3 * 4410 - 441 + 100);   // the copies started second and third have ended
     EXPECT_EQ(IsSoundPlaying(sound), 1);
@@ -362,6 +362,39 @@ TEST_F(SoundTest, AdpcmUlawFloatOggAndMp3DecodeToTheirTone)
 
 // The player's levels scale the effects and the music source apart, mute
 // silences both, and the levels hold across a restart of the sound system.
+// The worst a payout shower gives: ten effects at full scale at once over
+// loud music. No sample reaches full scale, the peaks sit at the limiter's
+// ceiling; once they stop, a quiet sound plays at its own level again.
+TEST_F(SoundTest, TheMixNeverReachesFullScale)
+{
+    const std::vector<uint8_t> loud = Wave(44100, 2, 16, 1.0, 1.0);
+    const std::vector<uint8_t> quiet = Wave(44100, 1, 16, 2.0, 0.25);
+    const MixerSource music = [](float* mix, int frames, void*) {
+        for (int i = 0; i < frames * 2; ++i) mix[i] += (i / 2) % 100 < 50 ? 0.9f : -0.9f;
+    };
+    MixerSetSource(music, nullptr);
+    std::vector<Handle> clinks;
+    for (int i = 0; i < 10; ++i) {
+        clinks.push_back(LoadSoundFromMemory(loud.data(), loud.size(), 1));
+        PlaySoundHandle(clinks.back(), 3, 0);
+    }
+    std::vector<int16_t> out(44100 * 2);
+    MixerRender(out.data(), 44100);
+    int fullScale = 0, highest = 0;
+    for (const int16_t s : out) {
+        fullScale += s == 32767 || s == -32768;
+        highest = std::max(highest, std::abs(static_cast<int>(s)));
+    }
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_NEAR(highest, 0.891 * 32767, 40);
+    MixerSetSource(nullptr, nullptr);
+    for (const Handle h : clinks) StopSound(h);
+    RenderRms(44100);   // the limiter lets go
+    const Handle alone = LoadSoundFromMemory(quiet.data(), quiet.size(), 1);
+    PlaySoundHandle(alone, 3, 1);
+    EXPECT_NEAR(RenderRms(44100 / 2), 0.25 / std::sqrt(2.0), 0.002) << "a quiet sound is not turned down";
+}
+
 TEST_F(SoundTest, PlayerLevelsScaleEffectsAndMusicApart)
 {
     const std::vector<uint8_t> file = Wave(44100, 1, 16, 2.0, 0.5);
