@@ -398,8 +398,9 @@ bool PrepareRun(const RunOptions& options, std::string& error)
 }
 
 // The engine's settings for the window, the log and the icon.
-void SetUpEngine(bool screenshot)
+void SetUpEngine(const RunOptions& options)
 {
+    const bool screenshot = !options.screenshotFile.empty();
     ResetGameWork();
     SetScreenMode(1024, 768, 32, 60);
     ApplyStartupOptions();
@@ -413,6 +414,10 @@ void SetUpEngine(bool screenshot)
     SetAntialiasSamples(kAntialiasSamples[static_cast<int>(settings.antialiasing)]);
     if (settings.windowWidth > 0) {
         SetWindowPlacement(WindowPlacement{settings.windowX, settings.windowY, settings.windowWidth, settings.windowHeight});
+    } else if (options.windowSize < 0 && gameState.windowSizeOption == 0) {
+        // The first start, no size chosen: the largest of the three layouts
+        // (640 x 480, 800 x 600, 1024 x 768) the desktop has room for.
+        SetWindowScaleChoices({0.625, 0.78125, 1.0});
     }
     if (settings.fullScreen >= 0) ChangeWindowMode(settings.fullScreen == 1 ? 0 : 1);
     SetWindowTitle("vaduvadoz！ ＜グランフォルテ＞");
@@ -609,7 +614,7 @@ int RunGame(const RunOptions& given)
         std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(error).c_str());
         return 1;
     }
-    SetUpEngine(!options.screenshotFile.empty());
+    SetUpEngine(options);
     if (InitializeEngine() == -1) return -1;
     if (const std::string damage = TakeSaveDamageNote(); !damage.empty()) WriteLog((damage + "\n").c_str());
     if (SelectDrawTarget(kDrawTargetBack) != 0) return -1;

@@ -40,6 +40,7 @@ struct WindowSettings {
     bool freeSize = false;
     bool placed = false;          // placement holds where the window opens
     WindowPlacement placement{};
+    std::vector<double> scaleChoices;   // a free-size window's sizes to fit the desktop, smallest first
 };
 
 struct WindowState {
@@ -53,6 +54,13 @@ struct WindowState {
     bool modeChanging = false;
     bool placed = false;          // placement holds the window's last place as a window
     WindowPlacement placement{};
+    // Where the window was last put, and where the system then said it was:
+    // its places are kept as that one moved by as much as the system's,
+    // since a window manager may tell the frame's place or the client
+    // area's (and put the window where it is asked by either).
+    WindowPlacement asked{};
+    int toldX = 0, toldY = 0;
+    bool told = false;            // toldX, toldY hold the first place told after the window was put
 };
 
 struct WindowModule {
@@ -76,12 +84,28 @@ void ApplyIcon()
     PlatformSetWindowIcon(found->second.argb.data(), found->second.width, found->second.height);
 }
 
-// The place of a window at its wanted size, centred on the desktop read at start-up.
+// The place of a window at its wanted size, centred on the desktop read at
+// start-up; or, given scale choices, at the largest that fits the work area,
+// centred in it.
 WindowPlacement CentredPlacement()
 {
     const WindowState& state = TheWindow().state;
     WindowPlacement p{0, 0, 0, 0};
     GetWantedClientSize(p.width, p.height);
+    const std::vector<double>& scales = TheWindow().settings.scaleChoices;
+    int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
+    if (TheWindow().settings.freeSize && !scales.empty() && PlatformClientWorkArea(areaX, areaY, areaWidth, areaHeight)) {
+        int width, height, bits, rate;
+        GetScreenSettings(width, height, bits, rate);
+        for (const double scale : scales) {
+            const int w = static_cast<int>(width * scale + 0.5), h = static_cast<int>(height * scale + 0.5);
+            if (scale != scales.front() && (w > areaWidth || h > areaHeight)) break;
+            p.width = w, p.height = h;
+        }
+        p.x = areaX + std::max((areaWidth - p.width) / 2, 0);
+        p.y = areaY + std::max((areaHeight - p.height) / 2, 0);
+        return p;
+    }
     if (state.desktopWidth > 0) p.x = std::max((state.desktopWidth - p.width) / 2, 0);
     if (state.desktopHeight > 0) p.y = std::max((state.desktopHeight - p.height) / 2, 0);
     return p;
@@ -106,14 +130,33 @@ WindowPlacement WindowedPlacement()
 
 // Window mode: the window where WindowedPlacement says. Full screen: a
 // borderless window over the display at the desktop's own mode.
+// The window is put at `p`: the next place the system tells is taken as that one.
+void PutWindow(const WindowPlacement& p)
+{
+    WindowState& state = TheWindow().state;
+    PlatformSetWindowGeometry(p.x, p.y, p.width, p.height);
+    state.asked = p;
+    state.told = false;
+}
+
+// A place the system tells, as the place to put the window at to have it there again.
+void KeepPlace(int x, int y)
+{
+    WindowState& state = TheWindow().state;
+    if (!state.told) {
+        state.toldX = x, state.toldY = y, state.told = true;
+    }
+    state.placement.x = state.asked.x + (x - state.toldX);
+    state.placement.y = state.asked.y + (y - state.toldY);
+}
+
 void Restyle()
 {
     if (!PlatformHasWindow()) return;
     if (IsWindowModeOn()) {
         WriteLog("ウインドウスタイルをウインドウモード用に変更します... ");
         PlatformSetFullScreen(false);
-        const WindowPlacement p = WindowedPlacement();
-        PlatformSetWindowGeometry(p.x, p.y, p.width, p.height);
+        PutWindow(WindowedPlacement());
         PlatformShowCursor(true);
     } else {
         WriteLog("ウインドウスタイルをフルスクリーンモード用に変更します... ");
@@ -252,6 +295,12 @@ void SetDrawnPixels(DrawnPixels pixels)
     StoreDrawnPixels(pixels);
 }
 
+void SetWindowScaleChoices(const std::vector<double>& scales)
+{
+    TheWindow().settings.scaleChoices = scales;
+    std::sort(TheWindow().settings.scaleChoices.begin(), TheWindow().settings.scaleChoices.end());
+}
+
 void SetWindowPlacement(const WindowPlacement& placement)
 {
     WindowSettings& s = TheWindow().settings;
@@ -375,6 +424,7 @@ int CreateMainWindow()
         return -1;
     }
     WriteLog("ウインドウの作成に成功しました\n");
+    state.asked = p;
     state.created = true;
     state.active = true;
     ApplyIcon();
@@ -394,6 +444,26 @@ int CreateMainWindow()
     while (ElapsedMilliseconds(start) < 200) {
         if (PumpMessages() == -1) break;
         PlatformSleepMilliseconds(1);
+    }
+    // A window manager that frames the window after it was placed can put
+    // the frame, not the client area, where the client area was asked for:
+    // the window would open lower at every start by its title bar. Placed
+    // again now that the frame is known, the client area is where it was.
+    if (windowMode && PlatformHasWindow()) {
+        int x = 0, y = 0;
+        PlatformGetWindowPosition(x, y);
+        if (x != p.x || y != p.y) {
+            PutWindow(p);
+            const int32_t again = GetNowMilliseconds();
+            while (ElapsedMilliseconds(again) < 100) {
+                if (PumpMessages() == -1) break;
+                PlatformSleepMilliseconds(1);
+            }
+        }
+        PlatformGetWindowPosition(x, y);
+        KeepPlace(x, y);
+        state.placement.width = p.width, state.placement.height = p.height;
+        state.placed = true;
     }
     FitWindow();
     return 0;
@@ -452,7 +522,9 @@ void HandleWindowEvent(const PlatformEvent& event)
         break;
     case PlatformEventType::Resized:
         if (IsWindowModeOn() && !state.modeChanging) {
-            PlatformGetWindowPosition(state.placement.x, state.placement.y);
+            int x = 0, y = 0;
+            PlatformGetWindowPosition(x, y);
+            KeepPlace(x, y);
             state.placement.width = event.x;
             state.placement.height = event.y;
             state.placed = true;
@@ -464,8 +536,7 @@ void HandleWindowEvent(const PlatformEvent& event)
         break;
     case PlatformEventType::Moved:
         if (IsWindowModeOn() && !state.modeChanging && PlatformHasWindow()) {
-            state.placement.x = event.x;
-            state.placement.y = event.y;
+            KeepPlace(event.x, event.y);
             PlatformGetClientSize(state.placement.width, state.placement.height);
             state.placed = true;
         }

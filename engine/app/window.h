@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/screen.h"
 #include "engine/platform/window/platform_window.h"
@@ -30,6 +31,11 @@ struct WindowPlacement {
     int x, y, width, height;
 };
 void SetWindowPlacement(const WindowPlacement& placement);
+// Without a placement, a free-size window opens at the largest of these
+// scales of the screen size whose client area and frame fit the desktop's
+// work area (the smallest when none does), centred in it; set before
+// start-up. None given: the window scale's size, centred on the desktop.
+void SetWindowScaleChoices(const std::vector<double>& scales);
 bool GetWindowPlacement(WindowPlacement& placement);
 // The rectangle of the window's drawable pixels the picture fills
 // (FitPicture of the screen size in the drawable size; 0 x 0 without a window).

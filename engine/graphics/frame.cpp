@@ -586,12 +586,18 @@ void FollowWindowPixels(const PictureRect& fit, int width, int height)
         drawnHeight = height;
     }
     const int nowWidth = g.drawnWidth ? g.drawnWidth : width, nowHeight = g.drawnHeight ? g.drawnHeight : height;
-    if (drawnWidth == nowWidth && drawnHeight == nowHeight) return;
-    if (g.device->SetBackBufferPixels(static_cast<uint32_t>(drawnWidth), static_cast<uint32_t>(drawnHeight)) != kD3DOk) {
-        return;   // a back-end that cannot: the present keeps scaling
+    const bool sameDrawn = drawnWidth == nowWidth && drawnHeight == nowHeight;
+    if (sameDrawn && fit.width == g.loggedFitWidth && fit.height == g.loggedFitHeight) return;
+    if (!sameDrawn) {
+        if (g.device->SetBackBufferPixels(static_cast<uint32_t>(drawnWidth), static_cast<uint32_t>(drawnHeight)) != kD3DOk) {
+            return;   // a back-end that cannot: the present keeps scaling
+        }
+        g.drawnWidth = drawnWidth;
+        g.drawnHeight = drawnHeight;
     }
-    g.drawnWidth = drawnWidth;
-    g.drawnHeight = drawnHeight;
+    // Said for each size of the window's picture, drawn at other pixels or not.
+    g.loggedFitWidth = fit.width;
+    g.loggedFitHeight = fit.height;
     WriteLogFormat("描画サイズ %d x %d (ウインドウの画 %d x %d%s)\n", drawnWidth, drawnHeight, fit.width, fit.height,
                    capped ? "、ソフトウェア描画のため画面サイズまで" : "");
 }

@@ -280,6 +280,7 @@ int CreateGraphicsDevice()
     GraphicsDevice& g = g_graphics;
     g.direct3dInUse = false;
     g.drawnWidth = g.drawnHeight = 0;
+    g.loggedFitWidth = g.loggedFitHeight = 0;
     WriteLog("IDirect3D9 オブジェクトを取得します.... ");
     g.direct3d = D3D9Object::Create();
     if (!g.direct3d) {

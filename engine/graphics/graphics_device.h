@@ -44,6 +44,7 @@ struct GraphicsDevice {
     bool presentFailureLogged;            // a present failed for another reason, and the log said so
     bool emulate320x240;
     int drawnWidth, drawnHeight;          // the back buffer's pixels when drawn at the window's; 0: its own size
+    int loggedFitWidth, loggedFitHeight;  // the window's picture last said in the log
     DeviceFormatTable formats;
 };
 

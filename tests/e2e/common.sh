@@ -26,6 +26,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 unset SDL_VIDEODRIVER
 work=$(mktemp -d)
+# The checks' games open at 640 x 480 in the middle of a 1280 x 1024 desktop, as a game
+# started before does when it was left so (a first start would take the
+# largest layout the desktop has room for: game_e2e checks that one).
+printf '[window]\nx = 320\ny = 272\nwidth = 640\nheight = 480\n' > "$work/settings.ini"
 # The X server's process, from its lock file, so that a wait can tell that it
 # ended (empty for a display that is not local).
 xserver_pid=$(tr -d ' ' < "/tmp/.X${DISPLAY#*:}-lock" 2> /dev/null || true)

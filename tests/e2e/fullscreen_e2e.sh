@@ -70,6 +70,35 @@ pid=$!
 window=$(game_window "$pid")
 wait_playing "$window" "$pid"
 [ "$(window_geometry "$window")" != 0,0,1920x1080 ] || { echo "FAIL: the next start was full screen"; exit 1; }
+place=$(window_geometry "$window")
 quit_with_f12 "$pid"
 echo "ok: the window chosen with Alt+Enter was kept for the next start"
+
+# Under the window manager the window reopens where it was, to the pixel
+# (it once opened lower by the title bar's height at every start), and where
+# the player moved it.
+for start in 1 2; do
+  "$game" > game.out 2> game.err &
+  pid=$!
+  window=$(game_window "$pid")
+  wait_playing "$window" "$pid"
+  [ "$(window_geometry "$window")" = "$place" ] || { echo "FAIL: start $start opened at $(window_geometry "$window"), not $place"; exit 1; }
+  quit_with_f12 "$pid"
+done
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+xdotool_quiet windowmove "$window" 200 150
+wait_geometry "$window" "!$place"
+moved=$(window_geometry "$window")
+quit_with_f12 "$pid"
+"$game" > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+[ "$(window_geometry "$window")" = "$moved" ] ||
+  { echo "FAIL: the moved window reopened at $(window_geometry "$window"), not $moved"; exit 1; }
+quit_with_f12 "$pid"
+echo "ok: over three starts the window opened at $place each time, and moved to $moved it reopened there"
 echo "1 passed, 0 failed"

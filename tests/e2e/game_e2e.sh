@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end check of the game as a player uses it, under Xvfb with real key
-# events: the window opens at the saved size (640 x 480 for a new game), Z
+# events: the window opens at the saved size (the largest layout the desktop
+# has room for in a new game), Z
 # drops medals (each press waited for on the credit shown), F12 saves and
 # ends, and a restart resumes and ends (saving) on a held Escape. Start-up
 # settings given on the command line open the window at their size and stay
@@ -17,11 +18,13 @@ use_packs "$build"
 
 credit() { save_field Savedata.dat credit; }
 
+rm settings.ini   # a first start
 "$game" > game.out 2> game.err &
 pid=$!
 window=$(game_window "$pid")
 size=$(window_size "$window")
-[ "$size" = "640x480" ] || { echo "FAIL: window $size, wanted 640x480 for a new game"; exit 1; }
+# A new game opens at the largest layout size the 1280 x 1024 desktop has room for.
+[ "$size" = "1024x768" ] || { echo "FAIL: window $size, wanted 1024x768 for a new game"; exit 1; }
 echo "ok: the window is $size"
 wait_playing "$window" "$pid"
 for i in 1 2 3; do press_for_credit "$window" z; done

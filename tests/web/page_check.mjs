@@ -15,7 +15,8 @@
 //   5. the save replaced in IndexedDB by a damaged one (damaged.dat from OUT),
 //      then a visit played to its playing frame, its WebGL context lost and
 //      given back (it must draw again), and F12 -> damaged-after.dat
-//   6. a visit that plays (clicks on the table), is hidden (its save in
+//   6. a visit that plays (Escape, which does not end it; clicks on the
+//      table), is hidden (its save in
 //      IndexedDB) and is closed without F12 -> hidden.dat; the next visit,
 //      in a browser started again on the same profile, finds that save
 //      -> reopened.dat
@@ -181,9 +182,21 @@ try {
   await saveAndQuit(b);
   writeFileSync(join(out, 'damaged-after.dat'), await readUserFile(b, 'Savedata.dat'));
 
-  // 6. Hidden, then closed without F12: the next visit resumes what was played.
+  // 6. Hidden, then closed without F12: the next visit resumes what was
+  // played. Escape first (the browser's key for leaving full screen): it
+  // does not end the game in the page, a click after it still drops a medal.
   await visit(b, '');
   await waitPlaying(b);
+  await press(b, 'Escape', 'Escape', 27);
+  const creditBefore = meanOf(await canvasShot(b), '260x60+20+650');
+  await b.mouse('mouseMoved', 400, 330);
+  await b.mouse('mousePressed', 400, 330);
+  await sleep(250);
+  await b.mouse('mouseReleased', 400, 330);
+  await b.waitFor('a medal dropped after Escape', async () => {
+    if (await b.evaluate('Module.exitStatus !== undefined')) throw new Error('Escape ended the game in the page');
+    return meanOf(await canvasShot(b), '260x60+20+650') !== creditBefore;
+  }, 60);
   for (let i = 0; i < 4; i++) {
     await b.mouse('mouseMoved', 400 + 40 * i, 330);
     await b.mouse('mousePressed', 400 + 40 * i, 330);

@@ -392,6 +392,20 @@ void PlatformGetDrawableSize(int& width, int& height)
     if (width <= 0 || height <= 0) SDL_GetWindowSize(g_platform.window, &width, &height);
 }
 
+bool PlatformClientWorkArea(int& x, int& y, int& width, int& height)
+{
+    SDL_Rect usable{};
+    if (!g_platform.videoStarted || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
+    // The window manager's frame is not known before the window has one: room
+    // for a title bar and borders of the usual sizes.
+    constexpr int kFrameWidth = 16, kFrameHeight = 48;
+    x = usable.x + kFrameWidth / 2;
+    y = usable.y + kFrameHeight - kFrameWidth / 2;
+    width = usable.w - kFrameWidth;
+    height = usable.h - kFrameHeight;
+    return width > 0 && height > 0;
+}
+
 bool PlatformIsPlaceOnDisplay(int x, int y, int width, int height)
 {
     if (!g_platform.videoStarted) return false;

@@ -85,6 +85,10 @@ void PlatformSetWindowGeometry(int x, int y, int width, int height);
 void PlatformGetClientSize(int& width, int& height);
 void PlatformGetDrawableSize(int& width, int& height);  // the client area in real pixels (high-DPI displays)
 bool PlatformIsPlaceOnDisplay(int x, int y, int width, int height);   // some of it on some display
+// The first display's work area (without the desktop's panels and task bar)
+// less a window's frame: the room a resizable window's client area has. False
+// when unknown.
+bool PlatformClientWorkArea(int& x, int& y, int& width, int& height);
 void PlatformGetWindowPosition(int& x, int& y);
 bool PlatformSetFullScreen(bool fullScreen);
 void PlatformShowWindow();

@@ -401,6 +401,19 @@ void PlatformGetDrawableSize(int& width, int& height)
     PlatformGetClientSize(width, height);
 }
 
+bool PlatformClientWorkArea(int& x, int& y, int& width, int& height)
+{
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return false;
+    RECT frame{0, 0, 0, 0};   // the resizable window's frame around an empty client area
+    AdjustWindowRectEx(&frame, kResizableStyle, FALSE, 0);
+    x = work.left - frame.left;
+    y = work.top - frame.top;
+    width = (work.right - work.left) - (frame.right - frame.left);
+    height = (work.bottom - work.top) - (frame.bottom - frame.top);
+    return width > 0 && height > 0;
+}
+
 bool PlatformIsPlaceOnDisplay(int x, int y, int width, int height)
 {
     const RECT place{x, y, x + width, y + height};

@@ -52,6 +52,12 @@ void HostWindowCreated()
             if (target === Module.canvas) return;
             return removeAllHandlers.apply(this, arguments);
         };
+        // Escape is the browser's own key for leaving full screen: in the
+        // page it does not end the game (closing the page does, safely, as
+        // the page saves when it is hidden or closed).
+        var keepEscape = function (event) { if (event.key === 'Escape') event.stopImmediatePropagation(); };
+        window.addEventListener('keydown', keepEscape, true);
+        window.addEventListener('keyup', keepEscape, true);
         var game = Module.game = Module.game || {};
         game.keys = [];
         game.pressKey = function (key, down) { game.keys.push((key & 255) | (down ? 256 : 0)); };
