@@ -4,20 +4,7 @@
 # folder, ends any program it left running (a game would hold the
 # single-instance lock for the next check) and removes the folder on exit,
 # and offers key, window and waiting helpers.
-#
-# The game's one-copy lock is an abstract socket, and abstract names belong to
-# a network namespace: in a namespace of its own (as root; elsewhere the check
-# runs as before) neither a player's game nor another checkout's checks on the
-# same machine can refuse the check's copy. Only the loopback device is there,
-# up (the page's checks serve on it); X and PulseAudio are reached through
-# their sockets in the file system.
-if [ -z "${E2E_NETNS:-}" ]; then
-  export E2E_NETNS=shared
-  if [ "$(id -u)" = 0 ] && command -v ip > /dev/null && unshare --net true 2> /dev/null; then
-    export E2E_NETNS=own
-    exec unshare --net bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
-  fi
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/own_network.sh"
 # The server is not reset when its last client leaves (-noreset): between two
 # runs of the game only the short searches are connected, and each reset
 # rebuilds the keyboard map and takes new connections only when it is done.

@@ -8,6 +8,7 @@
 # pictures and text) must be the same pixels.
 #   gles_e2e.sh VADUVADOZ_SIM BUILD_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/own_network.sh"   # the simulator's engine takes the one-copy lock
 sim=$(realpath "$1")
 build=$(realpath "$2")
 work=$(mktemp -d)
