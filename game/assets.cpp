@@ -80,6 +80,7 @@ bool LoadAssets()
     a.ballIcon = Image("image\\bol.png");
     a.challenge = Image("image\\renda.png");
     a.jackpotIntro = Image("image\\renda2.png");
+    a.plain = Image("image\\plain.png");
     for (int n = 0; n <= 9; ++n) a.digit[n] = Picture("image\\%d.png", n);
     a.win[1] = Image("image\\win.png");
     a.win[2] = Image("image\\win2.png");

@@ -28,7 +28,7 @@ GameState& S = gameState;
 constexpr double kDegreesToRadians = 3.14159274101257 / 180;
 
 // Roulette pocket wins; kJackpotPocket pays the pool once per jackpot mode.
-constexpr int kPocketWins[16] = {
+constexpr int kPocketWins[kRoulettePockets] = {
     50, 100, 200, 50, 100, 200, 50, kJackpotPocket,
     50, 200, 100, 50, 200, 100, 50, kJackpotPocket,
 };
@@ -163,7 +163,7 @@ void StepFinalBonus()
         S.slotCounter += 1;
         return;
     }
-    S.jackpotToCount += 500;
+    S.jackpotToCount += kFinalBonusMedals;
     S.slotState = kSlotCameraBack;
     S.slotCounter = 0;
     StepCameraBack();
@@ -259,8 +259,8 @@ void StepFever()
         [[fallthrough]];
     case kFeverTime:   // the fever time: 750 frames
         if (S.feverWidthA > 0) S.feverWidthA -= 5;
-        S.feverClock += 8;
-        if (S.feverClock >= 6000) {
+        S.feverClock += kFeverClockStep;
+        if (S.feverClock >= kFeverClockEnd) {
             S.feverPhase = kFeverClosingCurtain;
             S.feverTimer = 0;
             S.feverWidthA = 16;
@@ -292,7 +292,7 @@ void StepFever()
             S.feverTimer = 0;
         }
         S.feverMultiplier += 1 + RandomUpTo(1);
-        if (S.feverMultiplier > 4) S.feverMultiplier = 0;
+        if (S.feverMultiplier > kFeverMultiplierSteps - 1) S.feverMultiplier = 0;
         if (!stopped) break;
         [[fallthrough]];
     }
@@ -310,7 +310,7 @@ void StepFever()
             break;
         }
         {
-            const int paid = (S.feverMultiplier + 1) * S.feverCount * 5;
+            const int paid = (S.feverMultiplier + 1) * S.feverCount * kFeverMedalsPerCatch;
             S.payoutQueue += paid;
             gameWork.stats.feverPaid += paid;
         }

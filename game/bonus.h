@@ -38,6 +38,13 @@ void ResumeRouletteDeparture();   // on load: a leaving ball waits its 3000 ms o
 void TurnRouletteDisc();    // drawing step: the disc turns, or stops under a settled ball
 void CountUpJackpot();      // drawing step during IsJackpotRoulette slot states
 
+constexpr int kRoulettePockets = 16;
+constexpr int kFinalBonusMedals = 500;      // added when the last roulette ball has been played
+constexpr int kFeverMedalsPerCatch = 5;     // the fever game pays this per caught medal, times the multiplier
+constexpr int kFeverMultiplierSteps = 5;    // x1 .. x5
+constexpr int kFeverClockEnd = 6000;        // the fever time: the clock steps 8 a frame, 750 frames
+constexpr int kFeverClockStep = 8;
+
 int DiscPocketUnderBall();  // the pocket (0..15) at the ball's resting point, or -1 between pockets
 int RoulettePocketWin(int pocket);   // medals won, or kJackpotPocket
 constexpr int kJackpotPocket = -1;

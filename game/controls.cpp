@@ -43,7 +43,9 @@ struct ControlsState {
     PlayerSettings settings;
     PlayerSettings saved;          // as last written
     GamePath path;
-    uint8_t keysBefore[kKeyCount] = {};   // the window's keys at the last pass
+    PassPresses presses;           // this pass's
+    unsigned pointerBefore = 0;    // the pointer's buttons at the last pass
+    bool holdKeys = false;         // HoldPlayerKeysUntilReleased until all is up
     bool paused = false;
     bool noticeShown = false;
     int32_t noticeStart = 0;
@@ -128,11 +130,56 @@ void AddGamepadKeys(const GamepadKeysInput& in, uint8_t keys[256])
     if (held(kPadButtonY)) keys[kVkSpace] = kVirtualKeyDown;
 }
 
+bool PassPresses::Held(int vk) const
+{
+    return vk >= 0 && vk < kKeyCount && (keys[vk] & kVirtualKeyDown);
+}
+
+const PassPresses& TakePassPresses()
+{
+    ControlsState& c = g_controls;
+    PassPresses now;
+    GetVirtualKeyState(now.keys);
+    for (int vk = 1; vk < kKeyCount; ++vk) {
+        now.keyPressed[vk] = (now.keys[vk] & kVirtualKeyDown) && !(c.presses.keys[vk] & kVirtualKeyDown);
+        now.anyKey = now.anyKey || now.keyPressed[vk];
+    }
+    const unsigned pointer = GetPointerState().buttons;
+    now.pointerPressed = pointer & ~c.pointerBefore;
+    c.pointerBefore = pointer;
+    const unsigned pad = GetGamepadState().buttons;
+    now.padPressed = pad & ~c.padBefore;
+    c.padBefore = pad;
+    c.presses = now;
+    return c.presses;
+}
+
+const PassPresses& GetPassPresses()
+{
+    return g_controls.presses;
+}
+
+void HoldPlayerKeysUntilReleased()
+{
+    g_controls.holdKeys = true;
+}
+
 void PlayerKeys(uint8_t keys[256])
 {
     GetVirtualKeyState(keys);
     const PointerState pointer = GetPointerState();
     ControlsState& c = g_controls;
+    const GamepadState pad = GetGamepadState();
+    if (c.holdKeys) {
+        bool down = pointer.buttons != 0 || pad.buttons != 0;
+        for (int vk = 1; vk < kKeyCount && !down; ++vk) down = keys[vk] & kVirtualKeyDown;
+        if (down) {
+            std::fill(keys, keys + kKeyCount, uint8_t{0});
+            c.leftHeld = c.aHeld = false;
+            return;
+        }
+        c.holdKeys = false;
+    }
     const bool left = pointer.buttons & kPointerButtonLeft;
     if (left && !c.leftHeld && pointer.inside) {   // a click on a bar or outside drops nothing
         c.leftHeld = true;
@@ -144,7 +191,6 @@ void PlayerKeys(uint8_t keys[256])
     if (!ChuteScreenX(230.0f, in.chuteLeftX) || !ChuteScreenX(410.0f, in.chuteRightX)) in.chuteLeftX = in.chuteRightX = 0;
     AddPointerKeys(in, keys);
 
-    const GamepadState pad = GetGamepadState();
     const bool a = (pad.buttons >> kPadButtonA) & 1u;
     if (a && !c.aHeld) c.aHeldSince = GetNowMilliseconds();
     c.aHeld = a;
@@ -187,10 +233,9 @@ void SaveControlsSettings()
 
 void StepControls()
 {
-    uint8_t keys[kKeyCount];
-    GetVirtualKeyState(keys);
-    auto pressed = [&](int vk) { return (keys[vk] & kVirtualKeyDown) && !(g_controls.keysBefore[vk] & kVirtualKeyDown); };
-    const bool alt = (keys[kVkLeftAlt] | keys[kVkRightAlt]) & kVirtualKeyDown;
+    const PassPresses& presses = g_controls.presses;
+    auto pressed = [&](int vk) { return presses.keyPressed[vk]; };
+    const bool alt = presses.Held(kVkLeftAlt) || presses.Held(kVkRightAlt);
     PlayerSettings& s = g_controls.settings;
     bool levelsChanged = false;
     if (pressed(kVkM)) {
@@ -216,9 +261,8 @@ void StepControls()
         SaveControlsSettings();
     }
     const GamepadState pad = GetGamepadState();
-    const bool startPressed = ((pad.buttons & ~g_controls.padBefore) >> kPadButtonStart) & 1u;
+    const bool startPressed = (presses.padPressed >> kPadButtonStart) & 1u;
     const bool backHeld = (pad.buttons >> kPadButtonBack) & 1u;
-    g_controls.padBefore = pad.buttons;
     g_controls.quitAsked = (startPressed && backHeld) || (g_controls.paused && pressed(kVkF12));
     if (pressed(kVkP) || pressed(kVkPause) || (startPressed && !backHeld)) g_controls.paused = !g_controls.paused;
     // A short buzz when jackpot mode begins, when the jackpot is paid and
@@ -229,7 +273,6 @@ void StepControls()
         RumbleGamepad(slot == kSlotFever ? 0.5f : 1.0f, 300);
     }
     g_controls.slotStateBefore = slot;
-    std::copy(keys, keys + kKeyCount, g_controls.keysBefore);
 }
 
 bool IsGamePaused()

@@ -17,8 +17,29 @@ void StartControls(const PlayerSettings& settings, const GamePath& settingsPath)
 const PlayerSettings& GetPlayerSettings();
 void SaveControlsSettings();     // the window's place is read back first; nothing when unchanged
 
+// What went down since the last pass of the frame loop: a key (Windows
+// virtual keys), a pointer button (a click, a tap), a controller button.
+// Read once at the start of each pass (TakePassPresses); the guide, the
+// notices and the settings keys all go by it.
+struct PassPresses {
+    uint8_t keys[256] = {};      // the keys' state now (kVirtualKeyDown)
+    bool keyPressed[256] = {};   // went down since the last pass
+    unsigned pointerPressed = 0; // kPointerButton*
+    unsigned padPressed = 0;     // 1 << PlatformPadButton
+    bool anyKey = false;
+    bool Any() const { return anyKey || pointerPressed != 0 || padPressed != 0; }
+    bool Held(int vk) const;
+};
+const PassPresses& TakePassPresses();
+const PassPresses& GetPassPresses();
+// The player's next keys are held back from the rules until every key,
+// pointer button and controller button is up: the press that closed the
+// guide or started the machine again does nothing else.
+void HoldPlayerKeysUntilReleased();
+
 // The keys that change a setting: M mutes, - and + step the master level,
-// Alt+Enter and F11 switch full screen, P and Pause pause. Once per pass.
+// Alt+Enter and F11 switch full screen, P and Pause pause. Once per pass,
+// after TakePassPresses.
 void StepControls();
 bool IsGamePaused();
 // F12 while paused, or the controller's Back + Start: save and quit.

@@ -74,6 +74,26 @@ void EnterPlay()
     gameWork.gamePhase = kGamePhasePlaying;
 }
 
+void RestartMachine()
+{
+    JournalRestart();
+    for (Handle sound : gameWork.assets.sound) {
+        if (sound != kInvalidHandle) StopSound(sound);
+    }
+    const GameAssets assets = gameWork.assets;
+    const GameStats stats = gameWork.stats;
+    ResetGameWork();
+    gameWork.assets = assets;
+    gameWork.stats = stats;
+    EnterPlay();
+}
+
+bool IsCreditOut()
+{
+    const GameState& s = gameState;
+    return s.credit <= 0 && s.payoutQueue <= 0 && s.stock <= 0 && s.slotState == kSlotIdle;
+}
+
 void StepPlayingFrame()
 {
     if (gameWork.waitsToResume) {   // saved clock readings, taken again on the first frame's clock

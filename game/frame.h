@@ -65,6 +65,14 @@ struct DisplayRateSample {
 };
 
 void EnterPlay();             // after the assets: start-up defaults, effect volume, music, playing
+// The machine started again as a new run of the program would start it from
+// its save: the record as it is with the start-up defaults (500 medals when
+// the credit is out), the working values as at start, the sounds stopped and
+// the music of the start. Recorded in a journal (JournalRestart).
+void RestartMachine();
+// The credit is out and nothing is left to come: no medal to pay, no spin in
+// stock, the slot idle.
+bool IsCreditOut();
 const char* StartupMusic();   // the piece the saved state resumes with
 void StepPlayingFrame();      // (resumed waits,) table, roulette ball, slot, payout, the F5 roulette test
 // The state changes a playing frame's drawing makes, in the order the
@@ -78,6 +86,6 @@ struct DrawnStates {
     int challengeX, challengeY;  // the challenge picture's position, when it is shown
 };
 DrawnStates StepDrawnStates();
-void EndPlayingFrame();
+void EndPlayingFrame();      // test keys and the payout-queue floor
 // The machine waits for Space: the press challenge, or the fever's multiplier roulette.
-bool AsksForSpace();       // test keys and the payout-queue floor
+bool AsksForSpace();

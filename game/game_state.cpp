@@ -159,6 +159,11 @@ void ApplyStartupDefaults()
     }
 }
 
+bool IsNewGame()
+{
+    return gameState.credit <= 0 && gameState.wonCount == 0 && gameState.lostCount == 0;
+}
+
 void ResetGameWork()
 {
     std::memset(&gameWork, 0, sizeof gameWork);

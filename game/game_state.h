@@ -166,6 +166,7 @@ struct GameAssets {
     Handle reelSource, reel[3];
     Handle digitSource, payoutDigit[4], poolDigit[4];
     Handle panel, boardTrack, boardFrame, ballIcon, challenge, jackpotIntro;
+    Handle plain;                // white, tinted for the boxes of the player's aids
     Handle digit[10];
     Handle win[4];
     Handle message[9];
@@ -239,5 +240,8 @@ void OfferSaveToPage(bool offered);
 bool LoadGameStateFile(const GamePath& path);   // all zero, then the file's bytes; false if it cannot be opened
 bool SaveGameStateFile(const GamePath& path);   // false (and one line on stderr) if it could not be written
 void ApplyStartupDefaults();    // credit 500 / lottery range 400 for a new game; range 250 if unset
+// The record as loaded is one no game was played in: no credit, and no medal
+// ever won or lost (no save, or a damaged one set aside).
+bool IsNewGame();
 void ResetGameWork();           // working values as at program start
 void LimitCredit();             // credit above 99998 becomes 99999

@@ -8,6 +8,7 @@
 
 #include "engine/core/time_random.h"
 #include "engine/file/folders.h"
+#include "game/frame.h"
 #include "game/game_state.h"
 #include "game/journal_format.h"
 #include "game/keys.h"
@@ -147,6 +148,7 @@ void BeginJournalFrame()
     j.inFrame = true;
     j.readingAt = 0;
     j.clockAt = 0;
+    if (j.frame.restarts) RestartMachine();
     if (j.frame.setsCredit) gameState.credit = j.frame.credit;
 }
 
@@ -184,6 +186,12 @@ void JournalCreditSet(int32_t credit)
 {
     Journal& j = g_journal;
     if (j.mode == JournalMode::Recording && j.writer) j.writer->SetCredit(credit);
+}
+
+void JournalRestart()
+{
+    Journal& j = g_journal;
+    if (j.mode == JournalMode::Recording && j.writer) j.writer->SetRestart();
 }
 
 int32_t RuleClock()

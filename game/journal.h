@@ -49,6 +49,10 @@ void EndJournalFrame();
 bool IsReplayOver();
 // The simulator's credit top-up, an input from outside the rules.
 void JournalCreditSet(int32_t credit);
+// The player started the machine again (RestartMachine, game/frame.h), before
+// the frame's input: a recording writes it into the next frame, and a replay
+// restarts the machine where the journal says.
+void JournalRestart();
 
 // The rules' outside readings.
 int32_t RuleClock();

@@ -21,6 +21,7 @@ enum Tag : uint8_t {
     kFrameEnd = 7,
     kCheckpoint = 8,
     kEnd = 9,
+    kRestart = 10,
 };
 
 constexpr size_t kMaxRecordSize = 1 << 20;
@@ -154,6 +155,10 @@ void JournalWriter::BeginFrame(uint16_t keys)
     }
     frameKeys_ = keys;
     frameClock_ = lastClock_;
+    if (restartPending_) {
+        frameItems_.push_back(kRestart);
+        restartPending_ = false;
+    }
     if (creditPending_) {
         frameItems_.push_back(kCredit);
         PutU32(frameItems_, static_cast<uint32_t>(pendingCredit_));
@@ -165,6 +170,11 @@ void JournalWriter::SetCredit(int32_t credit)
 {
     creditPending_ = true;
     pendingCredit_ = credit;
+}
+
+void JournalWriter::SetRestart()
+{
+    restartPending_ = true;
 }
 
 void JournalWriter::Clock(int32_t reading)
@@ -429,6 +439,10 @@ JournalReader::Step JournalReader::ReadItem(uint8_t tag, Piece& piece, uint32_t 
         openFrame();
         piece.frame.setsCredit = true;
         piece.frame.credit = static_cast<int32_t>(GetU32(word));
+        return Step::More;
+    case kRestart:
+        openFrame();
+        piece.frame.restarts = true;
         return Step::More;
     case kClock:
     case kEffectIdle:

@@ -14,6 +14,8 @@
 //       kRun    varint n          n frames with the same keys and no readings
 //       kKeys   u16 mask          the rule keys down from this frame on
 //       kCredit i32               the credit set at the frame's start
+//       kRestart                  the machine started again at the frame's start
+//                                 (the player's choice when the credit ran out)
 //       kClock  zigzag varint     a clock reading, less the one before
 //       kEffectIdle / kEffectBusy an effect-playing reading
 //       kFrameEnd                 ends a frame that had items
@@ -69,6 +71,7 @@ struct JournalFrame {
     int32_t credit = 0;
     std::vector<JournalReading> kinds;  // in the order the rules made them
     std::vector<int32_t> clocks;        // the clock readings among them, in order
+    bool restarts = false;              // the machine starts again before the frame
 };
 
 class DeflateWriter;
@@ -91,6 +94,7 @@ public:
 
     void BeginFrame(uint16_t keys);
     void SetCredit(int32_t credit);
+    void SetRestart();                  // the next frame begins with a restart
     void Clock(int32_t reading);
     void Effect(bool playing);
     void EndFrame();
@@ -119,6 +123,7 @@ private:
     std::vector<uint8_t> frameItems_;   // the items of the frame in progress
     bool creditPending_ = false;  // SetCredit before the frame begins
     int32_t pendingCredit_ = 0;
+    bool restartPending_ = false; // SetRestart before the frame begins
     uint32_t crc_ = 0;            // of the stream since the last checkpoint
     int framesSinceCheckpoint_ = 0;
 };

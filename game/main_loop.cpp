@@ -34,6 +34,8 @@
 #include "game/controls.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/guide.h"
+#include "game/hints.h"
 #include "game/journal.h"
 #include "game/keys.h"
 #include "game/program_icon.h"
@@ -421,6 +423,7 @@ void SetUpEngine(const RunOptions& options)
     }
     if (settings.fullScreen >= 0) ChangeWindowMode(settings.fullScreen == 1 ? 0 : 1);
     SetWindowTitle("vaduvadoz！ ＜グランフォルテ＞");
+    SetDrawOnceWhenInactive(1);   // the paused notice is drawn when the window goes behind others
     SetLogOutputEnabled(0);
     // Diagnosis: Log.txt in the working folder; "0" or nothing leaves it off.
     const char* log = std::getenv("VADUVADOZ_LOG");
@@ -509,7 +512,7 @@ void WaitForDisplayFrame(int32_t periodStart, int32_t ms)
 // each drawn between this rule frame and the one before it, the last exactly
 // this one at the period's end as a single drawing would be. Paused, only
 // that last one is drawn.
-int PlayFrames(const RunOptions& options)
+int PlayFrames(const RunOptions& options, bool showGuideAtStart)
 {
     const bool demo = options.demoSeconds > 0;
     // The player's own game is saved every minute of play as well, so that a
@@ -539,13 +542,20 @@ int PlayFrames(const RunOptions& options)
                  seconds > 0 ? ruleFrames / seconds : 0.0);
         return status;
     };
+    const PlayerSettings& settings = GetPlayerSettings();
+    bool touch = IsPointerTouch();
     while (PumpMessages() == 0 && ClearScreen() == 0) {
-        StepControls();
-        // Paused, the machine stands still as it does behind other windows:
-        // the rules see no frame; the picture stays with the notice on it.
-        const bool paused = IsGamePaused() && gameWork.gamePhase == kGamePhasePlaying;
+        TakePassPresses();
+        // The guide takes every press while it is open (and the one that opens it).
+        if (!StepGuide()) StepControls();
+        // Paused, the guide open or the window behind others, the machine
+        // stands still: the rules see no frame; the picture stays with the
+        // notice on it.
+        const bool inactive = !IsWindowActive();
+        const bool paused = (IsGamePaused() || IsGuideOpen() || inactive) && gameWork.gamePhase == kGamePhasePlaying;
         if (WasSaveAndQuitAsked()) return endRun(EndRun(options, shown));
         if (!paused) {
+            if (StepHints()) ForgetSceneMotion();   // the credit-out notice's restart, before the frame's input
             if (TakeFrameInput().escape) break;
             if (IsKeyPressed(kKeyF12) || IsReplayOver()) return endRun(EndRun(options, shown));
         }
@@ -554,15 +564,19 @@ int PlayFrames(const RunOptions& options)
             StepPlayingFrame();
             StepAndKeepScene();
             ruleFrames += 1;
+            if (ruleFrames % 20 == 0) touch = IsPointerTouch();   // a page learns it at the first touch
         } else if (!playing) {
             if (!LoadingPass()) {
                 std::fprintf(stderr, "vaduvadoz: the machine cannot be drawn without them: the game does not start\n");
                 return -1;   // nothing was played: the save stays as it was
             }
             ForgetSceneMotion();
+            ResetHints();
+            if (showGuideAtStart) OpenGuide();
             demoStart = playStart = GetNowMilliseconds();
         }
         if (!paused) EndPlayingFrame();
+        if (playing && !paused) ObserveRuleFrame();
         if (autosave && playing && !autosaving) OfferSaveToPage(true);
         autosaving = autosave && playing;
         if (autosaving && !paused && ruleFrames % kAutosaveRuleFrames == 0) AutosaveGameState();
@@ -577,10 +591,14 @@ int PlayFrames(const RunOptions& options)
             }
             const int32_t drawStart = GetNowMilliseconds();
             if (k > 1 && ClearScreen() != 0) break;
-            if (playing) DrawSceneBetween(static_cast<float>(k) / frames);
-            DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", displayRate.Figure(ruleFigure));
-            DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
+            if (playing) {
+                DrawSceneBetween(static_cast<float>(k) / frames);
+                DrawHints(paused, inactive, touch);
+            }
+            if (settings.showFps) DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", displayRate.Figure(ruleFigure));
+            if (!touch) DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
             DrawControlsNotice();
+            DrawGuide();
             if (demoOver) {
                 shown.Keep();
                 return endRun(EndRun(options, shown));
@@ -614,6 +632,7 @@ int RunGame(const RunOptions& given)
         std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(error).c_str());
         return 1;
     }
+    const bool newGame = IsNewGame();
     SetUpEngine(options);
     if (InitializeEngine() == -1) return -1;
     if (const std::string damage = TakeSaveDamageNote(); !damage.empty()) WriteLog((damage + "\n").c_str());
@@ -622,7 +641,10 @@ int RunGame(const RunOptions& given)
     SetPlayerKeySource(demo ? DemoKeys : PlayerKeys);
     PrepareAssetLoading();
     gameWork.gamePhase = kGamePhaseLoading;
-    const int status = PlayFrames(options);
+    // The guide opens by itself on the first start of a new game played by
+    // the player (not a demonstration, a replay or a screenshot run).
+    const bool ownGame = options.demoSeconds <= 0 && options.replayFile.empty() && options.screenshotFile.empty();
+    const int status = PlayFrames(options, ownGame && newGame && GetPlayerSettings().hints);
     ShutdownEngine();
     return status;
 }

@@ -50,6 +50,8 @@ const SettingEntry kSettingEntries[] = {
      [](const PlayerSettings& s) { return static_cast<int>(s.resolution); },
      [](PlayerSettings& s, int v) { s.resolution = static_cast<Resolution>(v); }},
     {"display", "smooth", 0, 1, nullptr, SETTING_BOOL(smooth)},
+    {"display", "hints", 0, 1, nullptr, SETTING_BOOL(hints)},
+    {"display", "fps", 0, 1, nullptr, SETTING_BOOL(showFps)},
     {"sound", "master", 0, 100, nullptr, SETTING_INT(masterVolume)},
     {"sound", "music", 0, 100, nullptr, SETTING_INT(musicVolume)},
     {"sound", "effects", 0, 100, nullptr, SETTING_INT(effectsVolume)},

@@ -1,6 +1,7 @@
 // settings.h - the player's settings that the save record has no room for:
 // the window's place and size, full screen chosen by the keys, anti-aliasing,
-// smooth motion, the sound levels and mute, the gamepad's rumble.
+// smooth motion, the player's aids and the frame-rate figure, the sound
+// levels and mute, the gamepad's rumble.
 //
 // They live in "settings.ini" beside the save, read with the platform's INI
 // reader (Debian's inih; Windows' own profile functions). A line that
@@ -31,6 +32,8 @@ struct PlayerSettings {
     Antialiasing antialiasing = Antialiasing::Automatic;
     Resolution resolution = Resolution::Automatic;
     bool smooth = true;    // display frames drawn between the rule frames
+    bool hints = true;     // labels, pop-ups, prompts and the first start's guide (game/hints.h)
+    bool showFps = true;   // the frame-rate figure in the corner
     int masterVolume = 100;
     int musicVolume = 100;
     int effectsVolume = 100;

@@ -504,6 +504,25 @@ int SlotClassOfDraw(int draw)
     return -1;
 }
 
+ClassPayoutRow ClassPayoutOf(int slotClass)
+{
+    const int k = std::clamp(slotClass, 0, kClassCount - 1);
+    const ClassRange& range = kClassRanges[k];
+    const ClassPayout& pay = kClassPayouts[k];
+    return ClassPayoutRow{k, range.symbol, range.firstDraw, range.lastDraw, pay.medals, pay.jackpotFeed, pay.rangeChange};
+}
+
+int BoardPrizeCount()
+{
+    return static_cast<int>(sizeof kBoardPrizes / sizeof kBoardPrizes[0]);
+}
+
+BoardPrizeRow BoardPrizeAt(int index)
+{
+    const BoardPrize& prize = kBoardPrizes[std::clamp(index, 0, BoardPrizeCount() - 1)];
+    return BoardPrizeRow{-prize.position / kBoardSquareWidth, prize.medals};
+}
+
 int ClassSymbol(int slotClass)
 {
     return (slotClass >= 0 && slotClass < kClassCount) ? kClassRanges[slotClass].symbol : 0;

@@ -17,6 +17,9 @@ set(GAME_SOURCES
   journal.cpp
   settings.cpp
   controls.cpp
+  overlay.cpp
+  guide.cpp
+  hints.cpp
 )
 # Signed arithmetic wraps (as the saved record's 32-bit counters always
 # have), so no saved value can make an operation undefined. Public: code

@@ -66,6 +66,9 @@ EngineLockState& TheEngineLock()
 // engine/core/engine_state.h, the window's own state in window.cpp.
 struct EngineLife {
     bool alwaysRun = false;
+    bool drawsOnceInactive = false;   // SetDrawOnceWhenInactive
+    bool activeAtLastReturn = true;   // the window was active when the pump last returned
+    bool graceFrame = false;          // the pass after the window went to the background: draws do not wait
     bool painting = false;        // the repaint presents: draws must not wait for the window
     std::thread::id mainThread;
     std::string startDirectory;
@@ -169,13 +172,21 @@ int SetAlwaysRunFlag(int flag)
     return 0;
 }
 
+int SetDrawOnceWhenInactive(int flag)
+{
+    g_life.drawsOnceInactive = flag != 0;
+    return 0;
+}
+
 int InitializeEngine()
 {
     EngineLockGuard lock;
     if (IsEngineInitialized()) return 0;
     const bool alwaysRun = g_life.alwaysRun;
+    const bool drawsOnceInactive = g_life.drawsOnceInactive;
     g_life = EngineLife{};
     g_life.alwaysRun = alwaysRun;
+    g_life.drawsOnceInactive = drawsOnceInactive;
     ClearQuitRequest();
     SetEngineStarting(true);
     InstallEngineHooks(EngineHooks{PumpMessages, WaitWhileInactive, ShutdownAfterFatalError});
@@ -247,12 +258,17 @@ static void RunSoundServices()
 int PumpMessages()
 {
     EngineLockGuard lock;
+    g_life.graceFrame = false;
     if (PlatformHasWindow() && std::this_thread::get_id() == g_life.mainThread) {
         ForgetReadKeyPresses();
         bool finished = false;
         int counter = 0;
+        // The window gone to the background: with SetDrawOnceWhenInactive the
+        // caller's next pass is let through, to draw what it shows then (a
+        // paused notice); the pump after it holds.
+        const bool grace = g_life.drawsOnceInactive && g_life.activeAtLastReturn;
         for (;;) {
-            const bool runsFree = IsWindowActive() || g_life.alwaysRun || IsWindowCloseRequested();
+            const bool runsFree = IsWindowActive() || g_life.alwaysRun || IsWindowCloseRequested() || grace;
             if (runsFree && (finished || IsQuitRequested())) break;
             finished = true;
             if (!IsWindowActive() && !g_life.alwaysRun) {
@@ -285,6 +301,10 @@ int PumpMessages()
             if (event.type == PlatformEventType::Quit) RequestQuit();
         }
     }
+    if (PlatformHasWindow()) {
+        g_life.graceFrame = !IsWindowActive() && g_life.drawsOnceInactive && g_life.activeAtLastReturn;
+        g_life.activeAtLastReturn = IsWindowActive();
+    }
     RunSoundServices();
     if (!g_life.painting) RestoreLostGraphics();
     ServiceFrontScreen();
@@ -293,7 +313,7 @@ int PumpMessages()
 
 void WaitWhileInactive()
 {
-    if (g_life.painting || IsWindowActive() || (g_life.alwaysRun && IsWindowModeOn())) return;
+    if (g_life.painting || g_life.graceFrame || IsWindowActive() || (g_life.alwaysRun && IsWindowModeOn())) return;
     if (!PlatformHasWindow()) return;
     while (!IsWindowActive()) {
         if (PumpMessages() == -1) break;

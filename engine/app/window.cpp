@@ -365,6 +365,11 @@ bool IsWindowActive()
     return TheWindow().state.active;
 }
 
+bool IsPointerTouch()
+{
+    return PlatformPointerIsTouch();
+}
+
 bool IsWindowDestroyed()
 {
     return TheWindow().state.destroyed;

@@ -57,6 +57,7 @@ int GetDisplayRefreshRate();                            // the desktop's refresh
 // Engine internals: the window step of the start-up, shutdown and the window procedure.
 constexpr int kSecondInstance = -2;
 bool IsWindowActive();            // in the foreground
+bool IsPointerTouch();            // the player plays by touch alone (no keyboard to name)
 bool IsWindowDestroyed();         // the window is gone (closed, or destroyed at shutdown)
 bool IsWindowCloseRequested();    // the window asked to close itself (a desktop it cannot follow)
 int CreateMainWindow();           // 0, -1, or kSecondInstance (with its log line; sets quitRequested)

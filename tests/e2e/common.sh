@@ -15,8 +15,10 @@ unset SDL_VIDEODRIVER
 work=$(mktemp -d)
 # The checks' games open at 640 x 480 in the middle of a 1280 x 1024 desktop, as a game
 # started before does when it was left so (a first start would take the
-# largest layout the desktop has room for: game_e2e checks that one).
-printf '[window]\nx = 320\ny = 272\nwidth = 640\nheight = 480\n' > "$work/settings.ini"
+# largest layout the desktop has room for: game_e2e checks that one), with
+# the machine's bare look: no guide at a new game's start, no pop-ups or
+# prompts over the pictures they read (hints_e2e checks those).
+printf '[window]\nx = 320\ny = 272\nwidth = 640\nheight = 480\n[display]\nhints = no\n' > "$work/settings.ini"
 # The X server's process, from its lock file, so that a wait can tell that it
 # ended (empty for a display that is not local).
 xserver_pid=$(tr -d ' ' < "/tmp/.X${DISPLAY#*:}-lock" 2> /dev/null || true)
@@ -146,6 +148,16 @@ mean_above() {
   mean=$(screen_mean "$1" "$2")
   awk -v m="${mean:-0}" -v l="$3" 'BEGIN { exit !(m > l) }'
 }
+mean_below() {
+  local mean
+  mean=$(screen_mean "$1" "$2")
+  [ -n "$mean" ] && awk -v m="$mean" -v l="$3" 'BEGIN { exit !(m < l) }'
+}
+# The guide over the machine: the picture's left edge darkened (the machine
+# is bright there) while the frame is not the loading frame's black.
+readonly guide_edge=8x600+8+80
+guide_shown() { mean_below "$1" "$guide_edge" 0.08 && mean_above "$1" 1024x768+0+0 0.1; }
+wait_guide() { POLL=0.5 wait_until 180 "guide over the game" "$2" guide_shown "$1"; }
 
 # Waits until the part PART of WINDOW differs from the checksum BEFORE.
 wait_changed() { wait_until 90 "change of the screen at $2" - part_differs "$@"; }

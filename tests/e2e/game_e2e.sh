@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end check of the game as a player uses it, under Xvfb with real key
 # events: the window opens at the saved size (the largest layout the desktop
-# has room for in a new game), Z
+# has room for in a new game), a new game opens with the guide, which the
+# first key closes without dropping a medal, Z
 # drops medals (each press waited for on the credit shown), F12 saves and
 # ends, and a restart resumes and ends (saving) on a held Escape. Start-up
 # settings given on the command line open the window at their size and stay
@@ -26,6 +27,8 @@ size=$(window_size "$window")
 # A new game opens at the largest layout size the 1280 x 1024 desktop has room for.
 [ "$size" = "1024x768" ] || { echo "FAIL: window $size, wanted 1024x768 for a new game"; exit 1; }
 echo "ok: the window is $size"
+wait_guide "$window" "$pid"
+hold z   # closes the guide, and nothing else
 wait_playing "$window" "$pid"
 for i in 1 2 3; do press_for_credit "$window" z; done
 hold F12
@@ -34,7 +37,7 @@ wait_end "$pid" 90
 [ -f Savedata.dat ] || { echo "FAIL: F12 wrote no Savedata.dat"; exit 1; }
 [ "$(stat -c %s Savedata.dat)" = 28296 ] || { echo "FAIL: the save is not 28296 bytes"; exit 1; }
 [ "$(credit)" = 497 ] || { echo "FAIL: credit $(credit) after three drops, wanted 497"; exit 1; }
-echo "ok: three drops with Z and F12: credit 497 saved"
+echo "ok: the guide at a new game's start, closed by Z; three drops with Z and F12: credit 497 saved"
 
 before=$(md5sum < Savedata.dat)
 "$game" > game.out 2> game.err &

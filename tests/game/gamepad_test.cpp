@@ -116,25 +116,32 @@ TEST_F(GamepadTest, TheControllerAimsDropsPressesPausesAndQuits)
     EXPECT_EQ(Keys(), "_");
     Button(SDL_CONTROLLER_BUTTON_Y, false);
 
+    TakePassPresses();
     StepControls();
     EXPECT_FALSE(IsGamePaused());
     Button(SDL_CONTROLLER_BUTTON_START, true);
+    TakePassPresses();
     StepControls();
     EXPECT_TRUE(IsGamePaused());
     EXPECT_FALSE(WasSaveAndQuitAsked());
     Button(SDL_CONTROLLER_BUTTON_START, false);
+    TakePassPresses();
     StepControls();
     EXPECT_TRUE(IsGamePaused());   // Start again resumes
     Button(SDL_CONTROLLER_BUTTON_START, true);
+    TakePassPresses();
     StepControls();
     EXPECT_FALSE(IsGamePaused());
     Button(SDL_CONTROLLER_BUTTON_START, false);
+    TakePassPresses();
     StepControls();
 
     Button(SDL_CONTROLLER_BUTTON_BACK, true);
+    TakePassPresses();
     StepControls();
     EXPECT_FALSE(WasSaveAndQuitAsked());
     Button(SDL_CONTROLLER_BUTTON_START, true);
+    TakePassPresses();
     StepControls();
     EXPECT_TRUE(WasSaveAndQuitAsked());
     EXPECT_FALSE(IsGamePaused());   // Back + Start is no pause
@@ -156,10 +163,12 @@ TEST_F(GamepadTest, ItRumblesOnJackpotAndFever)
 {
     auto nonZero = [&] { return std::count_if(rumbles_.begin(), rumbles_.end(), [](int r) { return r > 0; }); };
     gameState.slotState = kSlotIdle;
+    TakePassPresses();
     StepControls();
     for (const int state : {kSlotLottery, kSlotSpinUp, kSlotCameraToRoulette, kSlotBallWait, kSlotJackpotPayout,
                             kSlotIdle, kSlotFever, kSlotFever}) {
         gameState.slotState = state;
+        TakePassPresses();
         StepControls();
         Pump();
         SDL_Delay(350);   // a rumble of the same strength while one lasts only lengthens it
@@ -171,8 +180,10 @@ TEST_F(GamepadTest, ItRumblesOnJackpotAndFever)
     StartControls(quiet, GamePath());
     rumbles_.clear();
     gameState.slotState = kSlotIdle;
+    TakePassPresses();
     StepControls();
     gameState.slotState = kSlotFever;
+    TakePassPresses();
     StepControls();
     Pump();
     EXPECT_EQ(nonZero(), 0);

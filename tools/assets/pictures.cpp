@@ -211,9 +211,15 @@ bool Fever(const std::string& folder)
 
 }  // namespace
 
+// White, tinted and stretched by the game for the boxes behind its guide and notices.
+bool Plain(const std::string& folder)
+{
+    return Save(Canvas(8, 8, kWhite), folder, "plain.png");
+}
+
 bool WritePictures(const std::string& folder)
 {
     if (!CanvasFontReady()) return false;
     return BottomPanel(folder) && BoardTrack(folder) && BoardFrame(folder) && BallIcon(folder) && Digits(folder) && Labels(folder) &&
-           Messages(folder) && ChallengeAndJackpot(folder) && Fever(folder);
+           Messages(folder) && ChallengeAndJackpot(folder) && Fever(folder) && Plain(folder);
 }

@@ -392,6 +392,11 @@ void PlatformGetDrawableSize(int& width, int& height)
     if (width <= 0 || height <= 0) SDL_GetWindowSize(g_platform.window, &width, &height);
 }
 
+bool PlatformPointerIsTouch()
+{
+    return HostPointerIsTouch();
+}
+
 bool PlatformClientWorkArea(int& x, int& y, int& width, int& height)
 {
     SDL_Rect usable{};

@@ -89,6 +89,9 @@ bool PlatformIsPlaceOnDisplay(int x, int y, int width, int height);   // some of
 // less a window's frame: the room a resizable window's client area has. False
 // when unknown.
 bool PlatformClientWorkArea(int& x, int& y, int& width, int& height);
+// The player's pointer is a finger: a touch screen and no mouse (a phone, a
+// tablet); then there is no keyboard to name keys of either.
+bool PlatformPointerIsTouch();
 void PlatformGetWindowPosition(int& x, int& y);
 bool PlatformSetFullScreen(bool fullScreen);
 void PlatformShowWindow();

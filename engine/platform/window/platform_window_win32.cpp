@@ -401,6 +401,11 @@ void PlatformGetDrawableSize(int& width, int& height)
     PlatformGetClientSize(width, height);
 }
 
+bool PlatformPointerIsTouch()
+{
+    return false;   // a Windows desktop has its keyboard
+}
+
 bool PlatformClientWorkArea(int& x, int& y, int& width, int& height)
 {
     RECT work{};

@@ -12,6 +12,8 @@ bool HostDrawsWithOpenGlEs();
 // Whether a window hidden (a page's tab not shown) stands still as one
 // without the focus does, and is active again when shown.
 bool HostHiddenIsInactive();
+// The host's primary pointer is a touch screen (a page on a phone).
+bool HostPointerIsTouch();
 // The window was made: a page watches its canvas for the browser taking the
 // WebGL context away and giving it back, and opens its controls to the page.
 void HostWindowCreated();

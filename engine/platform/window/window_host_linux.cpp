@@ -30,6 +30,11 @@ bool HostHiddenIsInactive()
     return false;   // a minimised window loses the focus first, which is what counts
 }
 
+bool HostPointerIsTouch()
+{
+    return false;   // a desktop has its keyboard, whatever else it has
+}
+
 void HostWindowCreated() {}
 
 bool HostNextEvent(PlatformEvent&)

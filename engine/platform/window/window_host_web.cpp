@@ -28,6 +28,12 @@ bool HostHiddenIsInactive()
     return true;
 }
 
+bool HostPointerIsTouch()
+{
+    // The page sets the class on a coarse primary pointer or at the first touch.
+    return EM_ASM_INT({ return document.body && document.body.classList.contains('touch') ? 1 : 0; }) != 0;
+}
+
 void HostWindowCreated()
 {
     // (Statements without commas: the macro would take them for its arguments' ends.)
