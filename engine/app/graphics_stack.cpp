@@ -11,6 +11,7 @@
 #include "engine/graphics/image.h"
 #include "engine/model/camera.h"
 #include "engine/model/model.h"
+#include "engine/model/model_base.h"
 #include "engine/text/font.h"
 
 int InitializeGraphics()
@@ -87,6 +88,7 @@ int RestoreGraphics()
     ReapplyDeviceState();
     RecreateImageTextures();
     ReloadImagesFromFiles();
+    ReloadModelTextures();
     ResetFontCaches();
     SelectDrawTarget(GetDrawTarget());
     RestoreTransformsAfterRestore();

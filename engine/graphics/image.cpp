@@ -437,6 +437,17 @@ Handle CreateImageFromBaseImage(const BaseImage& picture, const BaseImage* alpha
     return handle;
 }
 
+int UploadImagePixels(Handle image, const BaseImage& picture, const BaseImage* alpha)
+{
+    ImageRecord* r = Resolve(image);
+    if (!r || !r->textureSet || r->width != picture.width || r->height != picture.height) return -1;
+    if (alpha && (!alpha->pixels || alpha->compressedFormat || alpha->width != picture.width || alpha->height != picture.height)) {
+        alpha = nullptr;
+    }
+    UploadBaseImage(*r->textureSet, picture, alpha);
+    return 0;
+}
+
 Handle MakeDrawTargetImage(int width, int height, bool withAlpha)
 {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return kInvalidHandle;

@@ -71,6 +71,9 @@ struct ImageRecord {
 Handle LoadImageFile(const char* fileName, int flag);   // handle or -1
 // An image from decoded pictures (alpha: the companion, or null).
 Handle CreateImageFromBaseImage(const BaseImage& picture, const BaseImage* alpha);
+// New pixels of the picture's size for an image made so (after the device
+// was made anew, its textures empty); 0, or -1 for another size or no image.
+int UploadImagePixels(Handle image, const BaseImage& picture, const BaseImage* alpha);
 // An empty picture that can be drawn into (SelectDrawTarget), never cut.
 Handle MakeDrawTargetImage(int width, int height, bool withAlpha);
 // A one-piece 16-bit picture for glyph cells: the alpha role for

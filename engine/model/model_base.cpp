@@ -252,10 +252,13 @@ int TakeSlot(ModelBaseData* base)
 
 }  // namespace
 
-Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const char* directory, bool isBump, float bumpScale,
-                        bool& semiTransparent)
+namespace {
+
+// A texture's pictures read and decoded (a bump map turned into normals);
+// false when they cannot be decoded (a file that cannot be read is white).
+bool DecodeModelTexture(const char* colourPath, const char* alphaPath, const char* directory, bool isBump, float bumpScale,
+                        BaseImage& colour, BaseImage& alpha)
 {
-    semiTransparent = false;
     std::string folder = directory ? directory : "";
     if (!folder.empty() && LastPathSeparator(folder) != folder.size() - 1) folder += '/';   // a trail byte may be '\\'
     auto read = [&](const char* path, const char* message, std::vector<uint8_t>& bytes) {
@@ -273,15 +276,28 @@ Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const cha
     read(colourPath && *colourPath ? colourPath : "", "Load Texture Error : カラーチャンネル画像ファイル %s の読み込みに失敗しました\n", colourBytes);
     const bool withAlpha = alphaPath && *alphaPath;
     if (withAlpha) read(alphaPath, "Load Texture Error : アルファチャンネル用テクスチャファイル %s の読み込みに失敗しました\n", alphaBytes);
-    BaseImage colour{}, alpha{};
+    colour = BaseImage{};
+    alpha = BaseImage{};
     if (ReadBaseImageFromMemory(colourBytes.data(), colourBytes.size(), colour) != 0 ||
         (withAlpha && ReadBaseImageFromMemory(alphaBytes.data(), alphaBytes.size(), alpha) != 0)) {
         WriteLog("Load Texture Error : テクスチャ用の BASEIMAGE の作成に失敗しました\n");
         ReleaseBaseImage(colour);
         ReleaseBaseImage(alpha);
-        return kInvalidHandle;
+        return false;
     }
     if (isBump) HeightToNormalMap(colour, bumpScale > 0 ? bumpScale : 0.1f);
+    return true;
+}
+
+}  // namespace
+
+Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const char* directory, bool isBump, float bumpScale,
+                        bool& semiTransparent)
+{
+    semiTransparent = false;
+    BaseImage colour{}, alpha{};
+    if (!DecodeModelTexture(colourPath, alphaPath, directory, isBump, bumpScale, colour, alpha)) return kInvalidHandle;
+    const bool withAlpha = alphaPath && *alphaPath;
     const Handle image = CreateImageFromBaseImage(colour, withAlpha ? &alpha : nullptr);
     semiTransparent = withAlpha;
     if (!withAlpha && colour.color.alphaWidth > 0 && !colour.compressedFormat) {
@@ -298,6 +314,25 @@ Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const cha
     return image;
 }
 
+void ReloadModelTextures()
+{
+    for (ModelBaseData* base : g_bases.slots) {
+        if (!base) continue;
+        for (const ModelTexture& t : base->textures) {
+            if (t.image == kInvalidHandle) continue;
+            BaseImage colour{}, alpha{};
+            const bool withAlpha = !t.alphaPath.empty();
+            if (!DecodeModelTexture(t.colorPath.c_str(), withAlpha ? t.alphaPath.c_str() : nullptr, t.folder.c_str(), t.bump,
+                                    t.bumpScale, colour, alpha)) {
+                continue;
+            }
+            UploadImagePixels(t.image, colour, withAlpha ? &alpha : nullptr);
+            ReleaseBaseImage(colour);
+            ReleaseBaseImage(alpha);
+        }
+    }
+}
+
 namespace {
 
 // Textures, only those a used material refers to; false when one cannot be loaded.
@@ -310,8 +345,8 @@ bool ConvertTextures(const IntermediateModel& model, const std::string& folder, 
     }
     for (size_t i = 0; i < model.textures.size(); ++i) {
         const IntermediateTexture& it = model.textures[i];
-        ModelTexture t{it.name, it.colorPath, it.alphaPath, kInvalidHandle, 0, 0, false, it.modes[0], it.modes[1], it.modes[2],
-                       it.isBump != 0, it.bumpScale};
+        ModelTexture t{it.name, it.colorPath, it.hasAlphaPath ? it.alphaPath : std::string(), kInvalidHandle, 0, 0, false,
+                       it.modes[0], it.modes[1], it.modes[2], it.isBump != 0, it.bumpScale, folder};
         if (wanted[i]) {
             t.image = LoadModelTexture(it.colorPath.c_str(), it.hasAlphaPath ? it.alphaPath.c_str() : nullptr, folder.c_str(),
                                        it.isBump != 0, it.bumpScale, t.semiTransparent);

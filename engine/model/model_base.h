@@ -65,6 +65,7 @@ struct ModelTexture {
     int addressU, addressV, filter;
     bool bump;
     float bumpScale;
+    std::string folder;   // the model file's, where the texture files are found
 };
 
 struct ModelFrame {
@@ -99,6 +100,9 @@ void ReleaseAllModelBaseData();
 int ModelBaseCount();
 // Texture loading for the conversion: the image handle, or -1. A missing
 // file is replaced by an 8 x 8 white picture.
+// After the graphics device was made anew (its textures empty): every
+// model's textures decoded again from their files into their images.
+void ReloadModelTextures();
 Handle LoadModelTexture(const char* colourPath, const char* alphaPath, const char* directory, bool isBump, float bumpScale,
                         bool& semiTransparent);
 // The default crease angle (radians) for frames that give none.

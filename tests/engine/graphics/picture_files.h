@@ -132,4 +132,23 @@ inline std::vector<uint8_t> MakeBitmap(int width, int height, int bits, uint32_t
     return b.data;
 }
 
+// An RGB picture whose pixel (x, y) is colour(x, y), written as PNG.
+template <typename Colour>
+std::vector<uint8_t> RgbPng(int width, int height, Colour colour, bool withAlpha = false)
+{
+    PngSpec spec;
+    spec.width = width, spec.height = height;
+    spec.colorType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = colour(x, y);   // 0xAARRGGBB
+            spec.pixels.push_back(static_cast<uint8_t>(c >> 16));
+            spec.pixels.push_back(static_cast<uint8_t>(c >> 8));
+            spec.pixels.push_back(static_cast<uint8_t>(c));
+            if (withAlpha) spec.pixels.push_back(static_cast<uint8_t>(c >> 24));
+        }
+    }
+    return EncodePng(spec);
+}
+
 }  // namespace test

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/app/graphics_stack.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/model/camera.h"
 #include "engine/model/model_base.h"
 #include "engine/text/string.h"
 #include "tests/engine/graphics/graphics_fixture.h"
+#include "tests/engine/graphics/picture_files.h"
 #include "tests/engine/model/mqo_text.h"
 
 namespace {
@@ -232,6 +234,26 @@ TEST_F(ModelTest, DuplicatesShareTheDataAndAMissingTextureIsWhite)
     EXPECT_EQ(ModelBaseCount(), 0);   // the last instance released the data
     EXPECT_EQ(DrawModel(square), -1);
     EXPECT_EQ(LoadModel("data\\absent.mqo"), kInvalidHandle);
+}
+
+// A device made anew (a page's WebGL context given back, a Windows device
+// reset) has empty textures: a model's come back from their files.
+TEST_F(ModelTest, AModelsTextureComesBackWhenTheDeviceIsMadeAnew)
+{
+    WriteBytes("data/red.png", test::RgbPng(8, 8, [](int, int) { return 0xFF2020u; }));
+    const Handle square = Square("\t\"paper\" col(1 1 1 1) dif(0) amb(0) emi(1) spc(0) tex(\"red.png\")");
+    ASSERT_NE(square, kInvalidHandle);
+    SetModelPosition(square, Vector3{512, 384, 0});
+    for (int pass = 0; pass < 2; ++pass) {
+        ClearScreen();
+        DrawModel(square);
+        ReadBack();
+        EXPECT_NEAR(static_cast<int>((At(512, 384) >> 16) & 0xFF), 255, 2) << pass;
+        EXPECT_NEAR(static_cast<int>(At(512, 384) & 0xFF), 32, 2) << pass;
+        ASSERT_EQ(RestoreGraphics(), 0);
+        SelectDrawTarget(-2);
+    }
+    DeleteModel(square);
 }
 
 }  // namespace
