@@ -1,6 +1,7 @@
 // guide.cpp - the guide screen and its payout table.
 #include "game/guide.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -31,6 +32,7 @@ struct GuideState {
     bool laidOut = false;
     std::vector<std::string> left;    // the left column's lines, wrapped ("#" starts a heading)
     std::vector<TableLine> right;     // the payout table's
+    int rarityX = 0, effectX = 0;     // its columns, after the widest symbols and rarity
 };
 GuideState g_guide;
 
@@ -51,7 +53,7 @@ std::string ClassWork(int slotClass)
     switch (slotClass) {
     case kClassBallLift: return "ボーナスボールが台に出る";
     case kClassBoardStep: return "すごろくが1マス進む";
-    case kClassOddsShuffle: return "当たりやすさをシャッフル";
+    case kClassOddsShuffle: return "当たりやすさが変わる";
     case kClassFever: return "フィーバーゲーム";
     default: return "";
     }
@@ -88,11 +90,21 @@ void LayOut()
         for (const std::string& line : WrapText(paragraph, 470)) g_guide.left.push_back(line);
     }
     g_guide.right.clear();
-    for (const GuideLine& row : GuidePayoutLines()) {
+    const std::vector<GuideLine> rows = GuidePayoutLines();
+    int symbolWidth = 0, rarityWidth = 0;
+    for (const GuideLine& row : rows) {
+        const size_t split = row.symbol.find("  ");
+        if (split == std::string::npos) continue;
+        symbolWidth = std::max(symbolWidth, TextWidth(row.symbol.substr(0, split).c_str()));
+        rarityWidth = std::max(rarityWidth, TextWidth(row.symbol.substr(split + 2).c_str()));
+    }
+    g_guide.rarityX = 536 + symbolWidth + 10;
+    g_guide.effectX = g_guide.rarityX + rarityWidth + 10;
+    for (const GuideLine& row : rows) {
         const bool reels = !row.symbol.empty();
         const size_t rarity = row.symbol.find("  ");
         bool first = true;
-        for (const std::string& part : WrapText(row.effect, reels ? 256 : 460)) {
+        for (const std::string& part : WrapText(row.effect, reels ? 996 - g_guide.effectX : 460)) {
             TableLine line{"", "", part, first, reels};
             if (first && reels) {
                 line.symbol = row.symbol.substr(0, rarity);
@@ -214,9 +226,9 @@ void DrawGuide()
     y = 106;
     for (const TableLine& line : g_guide.right) {
         if (line.rowStart && y > 106) y += line.reels ? 2 : 6;
-        const int x = line.reels ? 744 : 536;
+        const int x = line.reels ? g_guide.effectX : 536;
         DrawTextAt(536, y, line.symbol.c_str(), MakeColor(140, 220, 255), 0);
-        DrawTextAt(688, y, line.rarity.c_str(), MakeColor(255, 200, 80), 0);
+        DrawTextAt(g_guide.rarityX, y, line.rarity.c_str(), MakeColor(255, 200, 80), 0);
         DrawTextAt(x, y, line.effect.c_str(), white, 0);
         y += 20;
     }

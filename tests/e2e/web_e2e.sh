@@ -34,6 +34,9 @@ timeout --kill-after=10 1500 node "$root/tests/web/page_check.mjs" "http://127.0
   { echo "FAIL: the page's run"; tail -30 console.txt 2>/dev/null; exit 1; }
 still_running "$server" || { echo "FAIL: the page's server ended during the run"; cat serve.out; exit 1; }
 echo "ok: the page loaded, played, saved and replayed in headless Chromium ($(tr '\n' ' ' < figures.txt))"
+echo "ok: a new game opened the guide; nothing of the page covers the picture at 1024 x 768 or on a 390 x 844 touch screen, where the touch buttons drop medals and no F12 hint is drawn"
+# The pictures looked at, where the caller keeps them.
+if [ -n "${E2E_PICTURES:-}" ]; then cp guide.png phone.png page.png frame.png "$E2E_PICTURES/"; fi
 
 recorded=$(field recorded.dat credit)
 [ "$recorded" -lt 500 ] || { echo "FAIL: twelve clicks on the table left the credit at $recorded"; exit 1; }

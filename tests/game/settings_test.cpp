@@ -19,7 +19,7 @@ TEST(SettingsTest, ReadsEachEntryAndWritesWhatItRead)
 {
     const std::string text =
         "[window]\nx = -20\ny=40\nwidth = 1600\nheight = 900\nfullscreen = yes\n"
-        "[display]\nantialiasing = off\nresolution = screen\n"
+        "[display]\nantialiasing = off\nresolution = screen\nhints = no\nfps = off\n"
         "[sound]\nmaster = 70\nmusic = 30\neffects = 0\nmute = on\n"
         "[gamepad]\nrumble = no\n";
     std::vector<std::string> complaints;
@@ -33,6 +33,8 @@ TEST(SettingsTest, ReadsEachEntryAndWritesWhatItRead)
     expected.fullScreen = 1;
     expected.antialiasing = Antialiasing::Off;
     expected.resolution = Resolution::Screen;
+    expected.hints = false;
+    expected.showFps = false;
     expected.masterVolume = 70;
     expected.musicVolume = 30;
     expected.effectsVolume = 0;

@@ -20,6 +20,11 @@
 //      IndexedDB) and is closed without F12 -> hidden.dat; the next visit,
 //      in a browser started again on the same profile, finds that save
 //      -> reopened.dat
+//   7. the reopened game on a phone's upright screen (390 x 844, touch):
+//      the page's buttons below the picture, none on it, no F12 hint, the
+//      drop button drops -> phone.png
+// The first visit's new game opens the guide (-> guide.png); nothing of
+// the page covers the picture at 1024 x 768 either.
 // and figures.txt: load seconds, busy milliseconds per rule frame.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -38,17 +43,55 @@ function meanOf(png, part) {
   return Number(text.toString());
 }
 
+// Where the page shows the game's picture, and the page's buttons, in CSS pixels.
+async function rectOf(b, selector) {
+  return b.evaluate(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
+    if (!e) return null; const r = e.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
+}
+
+// The game's picture as the page shows it, at the game's 1024 x 768.
 async function canvasShot(b) {
-  const r = await b.send('Page.captureScreenshot', { format: 'png', clip: { x: 0, y: 0, width: 1024, height: 768, scale: 1 } });
-  return Buffer.from(r.data, 'base64');
+  const r = await rectOf(b, '#canvas');
+  const clip = { x: r.x, y: r.y, width: r.width, height: r.height, scale: 1024 / r.width };
+  const shot = await b.send('Page.captureScreenshot', { format: 'png', clip });
+  return execFileSync('convert', ['png:-', '-resize', '1024x768!', 'png:-'], { input: Buffer.from(shot.data, 'base64') });
+}
+
+// A place of the game's 1024 x 768 picture on the page.
+async function pageAt(b, x, y) {
+  const r = await rectOf(b, '#canvas');
+  return { x: r.x + x * r.width / 1024, y: r.y + y * r.height / 768 };
+}
+async function click(b, x, y) {
+  const at = await pageAt(b, x, y);
+  await b.mouse('mouseMoved', at.x, at.y);
+  await b.mouse('mousePressed', at.x, at.y);
+  await sleep(250);   // the game reads the button once a frame
+  await b.mouse('mouseReleased', at.x, at.y);
+}
+
+// The guide over a new game: the picture's left edge dark (the machine is
+// bright there) on a frame that is not the loading frame's black.
+function guideShown(png) {
+  return meanOf(png, '8x600+8+80') < 0.08 && meanOf(png, '1024x768+0+0') > 0.1;
 }
 
 // The playing frame: the panel's chrome rail is drawn (the loading frame is
-// black there), as the desktop checks wait for it.
-async function waitPlaying(b) {
+// black there), as the desktop checks wait for it. A new game's guide is
+// closed on the way, with a key that does nothing else (Shift); `guide`
+// says whether it was seen.
+async function waitPlaying(b, guide = {}) {
   await b.waitFor('the playing frame', async () => {
     if (await b.evaluate('Module.exitStatus !== undefined')) throw new Error('the game ended before it played\n' + b.console.join('\n'));
-    return meanOf(await canvasShot(b), '800x6+100+582') > 0.3;
+    const png = await canvasShot(b);
+    if (meanOf(png, '800x6+100+582') > 0.3) return true;
+    if (guideShown(png)) {
+      guide.seen = true;
+      guide.png = png;
+      await press(b, 'Shift', 'ShiftLeft', 16);
+    }
+    return false;
   }, 300);
 }
 
@@ -108,8 +151,16 @@ try {
   // 1. A recorded run: the load, the frame's cost, clicks on the table.
   const started = Date.now();
   await visit(b, '?record=run.journal');
-  await waitPlaying(b);
+  const guide = {};
+  await waitPlaying(b, guide);
   const playing = Date.now();
+  if (!guide.seen) throw new Error('a new game in the page did not open the guide');
+  writeFileSync(join(out, 'guide.png'), guide.png);
+  // Nothing of the page covers the game's picture.
+  const overlaps = (a, c) => a.x < c.x + c.width && c.x < a.x + a.width && a.y < c.y + c.height && c.y < a.y + a.height;
+  const picture = await rectOf(b, '#canvas');
+  if (overlaps(await rectOf(b, '#fullscreen'), picture)) throw new Error('the full-screen button covers the picture');
+  const hintShown = meanOf(await canvasShot(b), '170x20+796+8');
   figures.push(`load_seconds ${((playing - started) / 1000).toFixed(2)}`);
   const metric = async () => {
     const m = (await b.send('Performance.getMetrics')).metrics;
@@ -126,11 +177,7 @@ try {
   figures.push(`main_thread_busy_percent ${(100 * busyShare).toFixed(0)}`);
   writeFileSync(join(out, 'page.png'), await b.screenshot());
   for (let i = 0; i < 12; i++) {   // clicks across the table: each drops a medal
-    const x = 300 + 40 * i;
-    await b.mouse('mouseMoved', x, 330);
-    await b.mouse('mousePressed', x, 330);
-    await sleep(250);   // the game reads the button once a frame
-    await b.mouse('mouseReleased', x, 330);
+    await click(b, 300 + 40 * i, 330);
     await sleep(400);
   }
   await sleep(1500);
@@ -173,12 +220,15 @@ try {
   await writeUserFile(b, 'Savedata.dat', readFileSync(join(out, 'damaged.dat')));
   await visit(b, '');
   await waitPlaying(b);
+  // The machine's 3D part (the table and its cabinet), its textures and all.
+  const machine = meanOf(await canvasShot(b), '1024x560+0+0');
   await b.evaluate(`(() => { window.loseContext = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
     window.loseContext.loseContext(); return true; })()`);
   await b.waitFor('the picture gone with the lost context', async () => meanOf(await canvasShot(b), '800x6+100+582') < 0.1, 60);
   await sleep(2000);
   await b.evaluate('window.loseContext.restoreContext(), true');
   await waitPlaying(b);
+  await b.waitFor('the machine drawn again with its textures', async () => meanOf(await canvasShot(b), '1024x560+0+0') > machine * 0.8, 60);
   await saveAndQuit(b);
   writeFileSync(join(out, 'damaged-after.dat'), await readUserFile(b, 'Savedata.dat'));
 
@@ -189,19 +239,13 @@ try {
   await waitPlaying(b);
   await press(b, 'Escape', 'Escape', 27);
   const creditBefore = meanOf(await canvasShot(b), '260x60+20+650');
-  await b.mouse('mouseMoved', 400, 330);
-  await b.mouse('mousePressed', 400, 330);
-  await sleep(250);
-  await b.mouse('mouseReleased', 400, 330);
+  await click(b, 400, 330);
   await b.waitFor('a medal dropped after Escape', async () => {
     if (await b.evaluate('Module.exitStatus !== undefined')) throw new Error('Escape ended the game in the page');
     return meanOf(await canvasShot(b), '260x60+20+650') !== creditBefore;
   }, 60);
   for (let i = 0; i < 4; i++) {
-    await b.mouse('mouseMoved', 400 + 40 * i, 330);
-    await b.mouse('mousePressed', 400 + 40 * i, 330);
-    await sleep(250);
-    await b.mouse('mouseReleased', 400 + 40 * i, 330);
+    await click(b, 400 + 40 * i, 330);
     await sleep(400);
   }
   await sleep(1500);
@@ -218,6 +262,36 @@ try {
   await visit(b, '');
   await waitPlaying(b);
   writeFileSync(join(out, 'reopened.dat'), await readUserFile(b, 'Savedata.dat'));
+
+  // 7. A phone held upright (390 x 844, touch): the picture across the top,
+  // the touch buttons in the room below it, none on the picture, no F12
+  // hint; the left drop button drops a medal.
+  await b.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 2, mobile: true });
+  await b.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await visit(b, '');
+  await waitPlaying(b);
+  const phonePicture = await rectOf(b, '#canvas');
+  if (phonePicture.width < 380 || phonePicture.y > 10) throw new Error(`the picture is not across the top: ${JSON.stringify(phonePicture)}`);
+  for (const id of ['#drop-left', '#drop-right', '#space', '#pause', '#mute', '#guide', '#fullscreen']) {
+    const r = await rectOf(b, id);
+    if (!r || r.width < 40 || r.height < 30) throw new Error(`no touch button ${id}: ${JSON.stringify(r)}`);
+    if (overlaps(r, phonePicture)) throw new Error(`${id} covers the picture`);
+    if (r.y + r.height > 844) throw new Error(`${id} is off the screen: ${JSON.stringify(r)}`);
+  }
+  const phoneHint = meanOf(await canvasShot(b), '170x20+796+8');
+  if (!(phoneHint < hintShown - 0.03)) throw new Error(`the F12 hint on a touch screen (${phoneHint} against ${hintShown})`);
+  const phoneCredit = meanOf(await canvasShot(b), '260x60+20+650');
+  const drop = await rectOf(b, '#drop-left');
+  const point = { x: drop.x + drop.width / 2, y: drop.y + drop.height / 2 };
+  await b.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await sleep(200);
+  await b.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await b.waitFor('a medal dropped by the touch button', async () => meanOf(await canvasShot(b), '260x60+20+650') !== phoneCredit, 60);
+  writeFileSync(join(out, 'phone.png'), await b.screenshot());
+  await b.evaluate('Module.game.pressKey(123, true), true');
+  await sleep(300);
+  await b.evaluate('Module.game.pressKey(123, false), true');
+  await waitEnded(b);
   writeFileSync(join(out, 'figures.txt'), figures.join('\n') + '\n');
   writeFileSync(join(out, 'console.txt'), b.console.join('\n') + '\n');
 } catch (error) {
