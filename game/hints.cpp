@@ -48,7 +48,9 @@ bool HintsOn()
 bool MachineInView()
 {
     const GameState& s = gameState;
-    return s.cameraLift == 0 && s.cameraAdvance == 0 && !IsAtRoulette(s.slotState) && s.slotState != kSlotFever;
+    const bool feverPicture = s.slotState == kSlotFever && s.feverPhase != kFeverStart && s.feverPhase != kFeverTime &&
+                              s.feverPhase != kFeverSum;
+    return s.cameraLift == 0 && s.cameraAdvance == 0 && !IsAtRoulette(s.slotState) && !feverPicture;
 }
 
 void DrawLabels()
