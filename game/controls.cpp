@@ -18,6 +18,7 @@
 #include "engine/text/string.h"
 #include "game/game_state.h"
 #include "game/slot.h"
+#include "game/language.h"
 
 namespace {
 
@@ -289,9 +290,9 @@ void DrawControlsNotice()
 {
     SetDefaultFontSize(35);
     if (g_controls.paused) {
-        DrawTextAt(392, 300, "一時停止中", MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+        DrawTextAt(392, 300, Tr("一時停止中"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
         SetDefaultFontSize(20);
-        DrawTextAt(382, 350, "P キーで再開します", MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+        DrawTextAt(382, 350, Tr("P キーで再開します"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
     }
     if (g_controls.noticeShown && ElapsedMilliseconds(g_controls.noticeStart) >= kNoticeMilliseconds) {
         g_controls.noticeShown = false;
@@ -300,11 +301,11 @@ void DrawControlsNotice()
         const PlayerSettings& s = g_controls.settings;
         SetDefaultFontSize(30);
         if (s.mute) {
-            DrawTextAt(412, 500, "消音中 (M)", MakeColor(255, 255, 0), MakeColor(0, 0, 0));
+            DrawTextAt(412, 500, Tr("消音中 (M)"), MakeColor(255, 255, 0), MakeColor(0, 0, 0));
         } else {
             char bar[11] = {};
             for (int i = 0; i < 10; ++i) bar[i] = i < s.masterVolume / 10 ? '|' : '.';
-            DrawTextFormat(352, 500, MakeColor(255, 255, 0), "音量 %3d [%s]", s.masterVolume, bar);
+            DrawTextFormat(352, 500, MakeColor(255, 255, 0), Tr("音量 %3d [%s]"), s.masterVolume, bar);
         }
     }
     SetDefaultFontSize(15);

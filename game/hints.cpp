@@ -15,6 +15,7 @@
 #include "game/game_state.h"
 #include "game/overlay.h"
 #include "game/slot.h"
+#include "game/language.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ void DrawLabels()
     const ColorValue white = MakeColor(255, 255, 255), edge = MakeColor(0, 0, 0);
     SetDefaultFontSize(14);
     // Above the two red counters beside the reels, and over the board track.
-    DrawCentredText(343, 20, "ジャックポットプール", MakeColor(255, 220, 120), edge);
-    DrawCentredText(726, 20, "払い出し残り", MakeColor(255, 220, 120), edge);
-    DrawTextAt(8, 588, "すごろく (STEP で進む)", white, edge);
+    DrawCentredText(343, 20, Tr("ジャックポットプール"), MakeColor(255, 220, 120), edge);
+    DrawCentredText(726, 20, Tr("払い出し残り"), MakeColor(255, 220, 120), edge);
+    DrawTextAt(8, 588, Tr("すごろく (STEP で進む)"), white, edge);
     SetDefaultFontSize(15);
 }
 
@@ -72,8 +73,8 @@ void DrawPopup()
     const int alpha = std::min(255, p.framesLeft * 16);
     char text[64];
     SetDefaultFontSize(44);
-    if (p.medals > 0) std::snprintf(text, sizeof text, "WIN  %d枚！", p.medals);
-    else std::snprintf(text, sizeof text, "ジャックポット +%d", p.jackpotFeed);
+    if (p.medals > 0) std::snprintf(text, sizeof text, Tr("WIN  %d枚！"), p.medals);
+    else std::snprintf(text, sizeof text, Tr("ジャックポット +%d"), p.jackpotFeed);
     const int width = TextWidth(text);
     const bool second = p.medals > 0 && p.jackpotFeed > 0;
     DrawBox(512 - width / 2 - 24, 112, width + 48, second ? 86 : 60, 60, 0, 40, alpha * 3 / 4);
@@ -81,7 +82,7 @@ void DrawPopup()
     DrawCentredText(512, 120, text, MakeColor(255, 225, 60), MakeColor(120, 40, 0));
     if (second) {
         SetDefaultFontSize(20);
-        std::snprintf(text, sizeof text, "ジャックポットプール +%d", p.jackpotFeed);
+        std::snprintf(text, sizeof text, Tr("ジャックポットプール +%d"), p.jackpotFeed);
         DrawCentredText(512, 170, text, MakeColor(255, 255, 255), MakeColor(0, 0, 0));
     }
     SetBlendMode(0, 0);
@@ -93,7 +94,7 @@ void DrawOutcome()
     if (g_hints.outcomeFrames <= 0 || g_hints.outcome == ChallengeOutcome::None) return;
     const bool won = g_hints.outcome == ChallengeOutcome::Won;
     SetDefaultFontSize(48);
-    const char* text = won ? "チャレンジ成功！" : "チャレンジ失敗…";
+    const char* text = won ? Tr("チャレンジ成功！") : Tr("チャレンジ失敗…");
     const int width = TextWidth(text);
     DrawBox(512 - width / 2 - 20, 200, width + 40, 64, won ? 0 : 40, won ? 60 : 0, won ? 20 : 60, 190);
     DrawCentredText(512, 208, text, won ? MakeColor(120, 255, 120) : MakeColor(200, 200, 255), MakeColor(0, 0, 0));
@@ -106,8 +107,8 @@ void DrawSpacePrompt(bool touch)
     if (!AsksForSpace()) return;
     const GameState& s = gameState;
     const bool challenge = s.slotState == kSlotStopping;
-    const char* text = challenge ? (touch ? "Space ボタンを連打！" : "Space を連打！ (右クリック・Y ボタンも)")
-                                 : (touch ? "Space ボタンで倍率を止める！" : "Space で倍率を止める！ (右クリック・Y ボタンも)");
+    const char* text = challenge ? (touch ? Tr("Space ボタンを連打！") : Tr("Space を連打！ (右クリック・Y ボタンも)"))
+                                 : (touch ? Tr("Space ボタンで倍率を止める！") : Tr("Space で倍率を止める！ (右クリック・Y ボタンも)"));
     SetDefaultFontSize(30);
     const int width = TextWidth(text);
     const bool lit = (g_hints.ruleFrames / 5) % 2 == 0;
@@ -121,12 +122,12 @@ void DrawCreditOut(bool touch)
     if (!IsCreditOutNoticeShown()) return;
     DrawBox(212, 250, 600, 150, 20, 0, 30, 215);
     SetDefaultFontSize(36);
-    DrawCentredText(512, 270, "メダルがなくなりました", MakeColor(255, 120, 120), MakeColor(0, 0, 0));
+    DrawCentredText(512, 270, Tr("メダルがなくなりました"), MakeColor(255, 120, 120), MakeColor(0, 0, 0));
     SetDefaultFontSize(22);
-    DrawCentredText(512, 330, touch ? "タップすると 500枚で もう一度遊べます" : "Enter・クリック・A ボタンで 500枚から もう一度",
+    DrawCentredText(512, 330, touch ? Tr("タップすると 500枚で もう一度遊べます") : Tr("Enter・クリック・A ボタンで 500枚から もう一度"),
                     MakeColor(255, 255, 255), MakeColor(0, 0, 0));
     SetDefaultFontSize(16);
-    DrawCentredText(512, 366, "(台のメダルはそのまま、スロットもそのまま続きます)", MakeColor(200, 200, 220), 0);
+    DrawCentredText(512, 366, Tr("(台のメダルはそのまま、スロットもそのまま続きます)"), MakeColor(200, 200, 220), 0);
     SetDefaultFontSize(15);
 }
 
@@ -134,9 +135,9 @@ void DrawInactive()
 {
     DrawBox(262, 300, 500, 110, 0, 0, 0, 200);
     SetDefaultFontSize(35);
-    DrawCentredText(512, 316, "一時停止中", MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+    DrawCentredText(512, 316, Tr("一時停止中"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
     SetDefaultFontSize(20);
-    DrawCentredText(512, 366, "ウィンドウに戻ると再開します", MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+    DrawCentredText(512, 366, Tr("ウィンドウに戻ると再開します"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
     SetDefaultFontSize(15);
 }
 

@@ -41,6 +41,7 @@
 #include "game/program_icon.h"
 #include "game/scene.h"
 #include "game/slot.h"
+#include "game/language.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ const char* const kRunUsage =
     "                                      (kept in settings.ini beside the save)\n"
     "  --smooth on|off                     motion drawn at the display's rate between the\n"
     "                                      20 Hz rule frames, or once per rule frame (kept)\n"
+    "  --language ja|en                    the language of what the game shows (kept; the\n"
+    "                                      system's by default)\n"
     "  --reset-settings                    settings.ini back to its defaults\n"
     "  --demo SECONDS [--load SAVE]        the machine plays itself for that long; nothing is saved\n"
     "  --screenshot FILE.png               the last frame shown, written when the run ends\n"
@@ -172,6 +175,7 @@ int PickLevel(const std::string& flag, const std::string& value, std::string& er
 constexpr const char* kWindowSizeNames[] = {"640x480", "800x600", "1024x768"};   // windowSize 0, 1, 2
 constexpr const char* kMedalModelNames[] = {"detailed", "low-cost"};             // medalModel 0, 1
 constexpr const char* kSmoothNames[] = {"off", "on"};                             // smooth 0, 1
+constexpr const char* kLanguageNames[] = {"ja", "en"};                            // Language 0, 1
 
 // The command line's options: each sets its part of the options from its
 // value (or from its name alone), or says what is wrong.
@@ -226,6 +230,10 @@ constexpr RunOption kRunOptionTable[] = {
     {"--smooth", true,
      [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
          return (o.smooth = PickValue(f, v, kSmoothNames, e)) >= 0;
+     }},
+    {"--language", true,
+     [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
+         return (o.language = PickValue(f, v, kLanguageNames, e)) >= 0;
      }},
     {"--reset-settings", false,
      [](const std::string&, const std::string&, RunOptions& o, std::string&) { return o.resetSettings = true; }},
@@ -299,6 +307,7 @@ bool ApplyRunSettings(const RunOptions& options, PlayerSettings& settings)
     };
     put(settings.musicVolume, options.musicVolume);
     put(settings.effectsVolume, options.effectsVolume);
+    put(settings.language, options.language);
     if (options.smooth >= 0 && settings.smooth != (options.smooth == 1)) {
         settings.smooth = options.smooth == 1;
         changed = true;
@@ -395,6 +404,7 @@ bool PrepareRun(const RunOptions& options, std::string& error)
     PlayerSettings settings = LoadSettingsFile(settingsPath);
     if (ApplyRunSettings(options, settings) && ownGame) SaveSettingsFile(settingsPath, settings);
     StartControls(settings, ownGame ? settingsPath : GamePath());
+    SetLanguage(settings.language >= 0 ? static_cast<Language>(settings.language) : SystemLanguage());
     return options.recordFile.empty() ||
            StartRecording(options.recordFile, static_cast<uint32_t>(GetNowMilliseconds()), error);
 }
@@ -441,7 +451,7 @@ void ShowSaveFailure()
     const int32_t shown = GetNowMilliseconds();
     while (ElapsedMilliseconds(shown) < 4000 && PumpMessages() == 0 && ClearScreen() == 0) {
         SetDefaultFontSize(25);
-        DrawTextAt(10, 330, "セーブできませんでした。前のセーブはそのままです。", MakeColor(255, 64, 64), 0);
+        DrawTextAt(10, 330, Tr("セーブできませんでした。前のセーブはそのままです。"), MakeColor(255, 64, 64), 0);
         SetDefaultFontSize(18);
         DrawTextAt(10, 370, SaveFolderFile("Savedata.dat").c_str(), MakeColor(255, 255, 255), 0);
         SetDefaultFontSize(15);
@@ -484,11 +494,11 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
 bool LoadingPass()
 {
     SetDefaultFontSize(25);
-    DrawTextAt(10, 700, "データを読み込んでいます...", MakeColor(255, 0, 0), 0);
+    DrawTextAt(10, 700, Tr("データを読み込んでいます..."), MakeColor(255, 0, 0), 0);
     SetDefaultFontSize(18);
-    DrawTextAt(10, 620, "←→ 狙い   Z/X 投入   A/S 連続投入   Space 押し   P 一時停止", MakeColor(255, 255, 255), 0);
-    DrawTextAt(10, 648, "M 消音   -/+ 音量   Alt+Enter/F11 全画面   F12 セーブして終了", MakeColor(255, 255, 255), 0);
-    DrawTextAt(10, 676, "マウス: 台の上で狙い、クリックで投入、押し続けて連続投入、右クリックで押し", MakeColor(255, 255, 255), 0);
+    DrawTextAt(10, 620, Tr("←→ 狙い   Z/X 投入   A/S 連続投入   Space 押し   P 一時停止"), MakeColor(255, 255, 255), 0);
+    DrawTextAt(10, 648, Tr("M 消音   -/+ 音量   Alt+Enter/F11 全画面   F12 セーブして終了"), MakeColor(255, 255, 255), 0);
+    DrawTextAt(10, 676, Tr("マウス: 台の上で狙い、クリックで投入、押し続けて連続投入、右クリックで押し"), MakeColor(255, 255, 255), 0);
     SetDefaultFontSize(15);
     PresentFrame();
     if (!LoadAssets()) return false;
@@ -596,7 +606,7 @@ int PlayFrames(const RunOptions& options, bool showGuideAtStart)
                 DrawHints(paused, inactive, touch);
             }
             if (settings.showFps) DrawTextFormat(954, 748, MakeColor(255, 0, 0), "%.1fFPS", displayRate.Figure(ruleFigure));
-            if (!touch) DrawTextAt(800, 10, "F12...セーブして終了", MakeColor(255, 255, 255), 0);
+            if (!touch) DrawTextAt(800, 10, Tr("F12...セーブして終了"), MakeColor(255, 255, 255), 0);
             DrawControlsNotice();
             DrawGuide();
             if (demoOver) {

@@ -20,6 +20,7 @@ struct RunOptions {
     int musicVolume = -1;         // 0..100
     int effectsVolume = -1;       // 0..100
     int smooth = -1;              // 0 off, 1 on
+    int language = -1;            // 0 Japanese, 1 English (game/language.h)
     bool resetSettings = false;   // the settings file's defaults
     bool help = false;
     bool version = false;

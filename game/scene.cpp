@@ -18,6 +18,7 @@
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/slot.h"
+#include "game/language.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ void DrawFever(const GameState& s)
     }
     if (phase == kFeverSum) {
         SetDefaultFontSize(50);
-        DrawTextFormat(250, 300, MakeColor(0, 255, 0), "%d枚×5×%d倍＝%dWIN", s.feverCount, s.feverMultiplier + 1,
+        DrawTextFormat(250, 300, MakeColor(0, 255, 0), Tr("%d枚×5×%d倍＝%dWIN"), s.feverCount, s.feverMultiplier + 1,
                        s.feverCount * (s.feverMultiplier + 1) * 5);
         SetDefaultFontSize(15);
     }
@@ -240,7 +241,7 @@ void DrawOverlay(const SceneFrame& frame)
     DrawImage(20, 708, a.ballIcon, 1);
     SetDefaultFontSize(35);
     DrawTextFormat(70, 718, MakeColor(80, 200, 0), "×%d", s.ballStock);
-    DrawTextFormat(250, 718, s.stock > 3 ? MakeColor(255, 0, 0) : MakeColor(80, 200, 0), "ストック%d", s.stock);
+    DrawTextFormat(250, 718, s.stock > 3 ? MakeColor(255, 0, 0) : MakeColor(80, 200, 0), Tr("ストック%d"), s.stock);
     SetDefaultFontSize(15);
     const int credit[5] = {s.credit / 10000, s.credit / 1000 % 10, s.credit / 100 % 10, s.credit / 10 % 10, s.credit % 10};
     for (int i = 0; i < 5; ++i) DrawImageRotated(50 + 50 * i, 680, 0.3, 0, DigitPicture(credit[i]), 1, 0);

@@ -28,6 +28,7 @@ struct SettingEntry {
 constexpr const char* kAntialiasingWords[] = {"auto", "on", "off", nullptr};
 constexpr const char* kResolutionWords[] = {"auto", "window", "screen", nullptr};
 constexpr const char* kFullScreenWords[] = {"record", "no", "yes", nullptr};   // -1, 0, 1 as 0, 1, 2
+constexpr const char* kLanguageWords[] = {"auto", "ja", "en", nullptr};        // -1, 0, 1 as 0, 1, 2
 
 #define SETTING_INT(member)                                                  \
     [](const PlayerSettings& s) { return static_cast<int>(s.member); },      \
@@ -37,6 +38,8 @@ constexpr const char* kFullScreenWords[] = {"record", "no", "yes", nullptr};   /
     [](PlayerSettings& s, int v) { s.member = v != 0; }
 
 const SettingEntry kSettingEntries[] = {
+    {"general", "language", 0, 2, kLanguageWords,
+     [](const PlayerSettings& s) { return s.language + 1; }, [](PlayerSettings& s, int v) { s.language = v - 1; }},
     {"window", "x", -kLargestWindowSide, kLargestWindowSide, nullptr, SETTING_INT(windowX)},
     {"window", "y", -kLargestWindowSide, kLargestWindowSide, nullptr, SETTING_INT(windowY)},
     {"window", "width", 0, kLargestWindowSide, nullptr, SETTING_INT(windowWidth)},

@@ -39,6 +39,7 @@ struct PlayerSettings {
     int effectsVolume = 100;
     bool mute = false;
     bool rumble = true;
+    int language = -1;     // -1 the system's; 0 Japanese, 1 English (game/language.h)
 
     bool operator==(const PlayerSettings&) const = default;
 };

@@ -20,6 +20,7 @@ set(GAME_SOURCES
   overlay.cpp
   guide.cpp
   hints.cpp
+  language.cpp
 )
 # Signed arithmetic wraps (as the saved record's 32-bit counters always
 # have), so no saved value can make an operation undefined. Public: code

@@ -12,6 +12,10 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 ${E2E_SCREEN:-1280x1024}x24 -noreset" "$0" "$@"
 fi
 unset SDL_VIDEODRIVER
+# The games the checks start speak English, whatever the machine's locale
+# (the language follows it); a check of another language says so itself.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES
 work=$(mktemp -d)
 # The checks' games open at 640 x 480 in the middle of a 1280 x 1024 desktop, as a game
 # started before does when it was left so (a first start would take the

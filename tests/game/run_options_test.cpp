@@ -66,7 +66,7 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithAMessage)
         {"--window", "1280x720"}, {"--window", "800X600"}, {"--window"}, {"--medals", "shiny"}, {"--medals"},
         {"--demo", "0"}, {"--demo", "nan"}, {"--demo", "5s"}, {"--load", "x.dat"}, {"--full-screen"}, {"-w"},
         {"--record"}, {"--save-to", "x.dat"}, {"--replay", "j", "--record", "k"}, {"--replay", "j", "--demo", "5", "--load", "x.dat"},
-        {"--replay", "j", "--window", "800x600"}, {"--replay", "j", "--fullscreen"},
+        {"--replay", "j", "--window", "800x600"}, {"--replay", "j", "--fullscreen"}, {"--language", "fr"}, {"--language"},
     };
     for (const auto& args : bad) {
         RunOptions options;

@@ -21,7 +21,7 @@ TEST(SettingsTest, ReadsEachEntryAndWritesWhatItRead)
         "[window]\nx = -20\ny=40\nwidth = 1600\nheight = 900\nfullscreen = yes\n"
         "[display]\nantialiasing = off\nresolution = screen\nhints = no\nfps = off\n"
         "[sound]\nmaster = 70\nmusic = 30\neffects = 0\nmute = on\n"
-        "[gamepad]\nrumble = no\n";
+        "[gamepad]\nrumble = no\n[general]\nlanguage = en\n";
     std::vector<std::string> complaints;
     const PlayerSettings s = ParseSettings(text, complaints);
     EXPECT_TRUE(complaints.empty()) << complaints.front();
@@ -40,6 +40,7 @@ TEST(SettingsTest, ReadsEachEntryAndWritesWhatItRead)
     expected.effectsVolume = 0;
     expected.mute = true;
     expected.rumble = false;
+    expected.language = 1;
     EXPECT_EQ(s, expected);
     EXPECT_EQ(ParseSettings(FormatSettings(s), complaints), s);
     EXPECT_TRUE(complaints.empty());
@@ -114,6 +115,12 @@ TEST(SettingsTest, TheCommandLineWinsOverTheFile)
     EXPECT_EQ(s.effectsVolume, 30);
     EXPECT_EQ(s.fullScreen, -1);
     EXPECT_EQ(s.windowWidth, 1600);
+
+    options = RunOptions{};
+    options.language = 0;     // --language ja: kept for later starts
+    s = kept;
+    EXPECT_TRUE(ApplyRunSettings(options, s));
+    EXPECT_EQ(s.language, 0);
 
     options = RunOptions{};
     options.windowSize = 1;   // --window 800x600: the remembered size is forgotten

@@ -40,7 +40,7 @@ export class Browser {
     browser.ownProfile = !profile;
     browser.profile = profile || mkdtempSync(join(tmpdir(), 'vaduvadoz-chromium-'));
     browser.process = spawn('chromium', [
-      '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--headless=new', '--lang=en-US', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--remote-debugging-port=0', `--user-data-dir=${browser.profile}`, `--window-size=${width},${height}`,
       '--autoplay-policy=no-user-gesture-required', '--no-first-run', '--no-default-browser-check',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding', 'about:blank'],

@@ -20,3 +20,8 @@ double MeasureCpuMegahertz();              // time-stamp counter ticks across 10
 std::string PlatformOperatingSystemLine(); // "Linux 6.1.0-18-amd64 ( Build 1 SMP ... )"
 // Total and available (free and buffer) physical memory in MiB; false when unknown.
 bool ReadMemoryFacts(double& totalMegabytes, double& availableMegabytes);
+// The user's language as the system names it: the locale of messages
+// (LC_ALL, LC_MESSAGES, LANG: "ja_JP.UTF-8"; a page's is its browser's
+// language), or on Windows the user's interface language ("ja", "en").
+// Empty when none is set.
+std::string PlatformUserLanguage();

@@ -7,6 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+std::string PlatformUserLanguage()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "";
+}
+
 std::string PlatformOperatingSystemLine()
 {
     utsname name{};

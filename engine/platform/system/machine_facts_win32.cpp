@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+std::string PlatformUserLanguage()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en";
+}
+
 std::string PlatformOperatingSystemLine()
 {
     OSVERSIONINFOEXW version{};

@@ -1,0 +1,34 @@
+// language.h - the player's language: the texts the game draws, in Japanese
+// (as written in the code) or from a message catalogue.
+//
+// Every text a player reads goes through Tr: its Japanese, a Shift_JIS
+// literal, is the message id; in Japanese Tr gives it back unchanged (the
+// same pointer), in another language the catalogue's translation (gettext's
+// .mo format, made by msgfmt from po/<language>.po at build time and built
+// into the program), in Shift_JIS as the engine draws it. A text without a
+// translation stays Japanese (a check of the catalogue against the code
+// fails the tests first).
+#pragma once
+
+#include <string>
+
+enum class Language : int { Japanese = 0, English = 1 };
+
+// "ja" or "en"; -1 for anything else.
+int LanguageFromName(const std::string& name);
+const char* LanguageName(Language language);
+// The system's: Japanese where the user's language (a locale name such as
+// "ja_JP.UTF-8", or a tag such as "ja-JP") is Japanese, English elsewhere.
+Language LanguageOfLocale(const std::string& locale);
+Language SystemLanguage();
+
+void SetLanguage(Language language);
+Language GetLanguage();
+const char* Tr(const char* japanese) __attribute__((format_arg(1)));   // stays valid for the run
+// Marks a text for the catalogue where it is written (a table), to be given
+// to Tr where it is drawn.
+constexpr const char* N_(const char* japanese) { return japanese; }
+
+// The translation of a UTF-8 message id in a compiled catalogue (.mo bytes),
+// or "" when it has none; false when the bytes are not a catalogue.
+bool LookUpCatalogue(const unsigned char* mo, size_t size, const std::string& id, std::string& translation);

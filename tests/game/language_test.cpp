@@ -1,0 +1,80 @@
+// The language: the locale's choice, Tr in each language, and the compiled
+// catalogue's reader on what msgfmt writes and on bytes that are not one.
+#include "game/language.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class LanguageTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetLanguage(Language::Japanese); }
+};
+
+TEST_F(LanguageTest, TheLocaleChoosesJapaneseOnlyForJapanese)
+{
+    const struct {
+        const char* locale;
+        Language language;
+    } cases[] = {
+        {"ja_JP.UTF-8", Language::Japanese}, {"ja", Language::Japanese},        {"ja-JP", Language::Japanese},
+        {"JA_jp.eucJP", Language::Japanese}, {"en_US.UTF-8", Language::English}, {"C.UTF-8", Language::English},
+        {"", Language::English},             {"jv_ID", Language::English},      {"jam", Language::English},
+        {"fr-FR", Language::English},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LanguageOfLocale(c.locale), c.language) << c.locale;
+    EXPECT_EQ(LanguageFromName("en"), 1);
+    EXPECT_EQ(LanguageFromName("ja"), 0);
+    EXPECT_EQ(LanguageFromName("de"), -1);
+}
+
+TEST_F(LanguageTest, JapaneseIsTheTextItselfAndEnglishTheCataloguesTranslation)
+{
+    const char* stock = "ストック%d";
+    SetLanguage(Language::Japanese);
+    EXPECT_EQ(Tr(stock), stock);   // the same bytes, the same pointer
+    SetLanguage(Language::English);
+    EXPECT_STREQ(Tr(stock), "Stock %d");
+    EXPECT_EQ(Tr(stock), Tr(stock));   // kept for the run
+    EXPECT_STREQ(Tr("チャレンジ失敗…"), "Challenge missed\x81\x63");   // the ellipsis in Shift_JIS
+    EXPECT_STREQ(Tr("この文はカタログにない"), "この文はカタログにない");   // no translation: as written
+}
+
+TEST_F(LanguageTest, TheCatalogueReaderTakesOnlyWhatItCanRead)
+{
+    // A catalogue of two messages, laid out as msgfmt writes one (little-endian).
+    std::vector<unsigned char> mo(28 + 2 * 16, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) mo[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    const char* texts[] = {"a", "b", "A", "Bee"};
+    put(0, 0x950412deu);
+    put(8, 2);
+    put(12, 28);
+    put(16, 44);
+    for (int i = 0; i < 4; ++i) {
+        put(28 + 8 * i, static_cast<uint32_t>(std::strlen(texts[i])));
+        put(28 + 8 * i + 4, static_cast<uint32_t>(mo.size()));
+        mo.insert(mo.end(), texts[i], texts[i] + std::strlen(texts[i]) + 1);
+    }
+    std::string out;
+    EXPECT_TRUE(LookUpCatalogue(mo.data(), mo.size(), "b", out));
+    EXPECT_EQ(out, "Bee");
+    EXPECT_TRUE(LookUpCatalogue(mo.data(), mo.size(), "c", out));
+    EXPECT_EQ(out, "");
+    for (const size_t cut : {size_t{0}, size_t{27}, size_t{40}, mo.size() - 3}) {
+        std::string cutOut;
+        LookUpCatalogue(mo.data(), cut, "b", cutOut);   // a short read never reads past its end
+        EXPECT_TRUE(cutOut.empty() || cutOut == "Bee") << cut;
+    }
+    std::vector<unsigned char> wrong = mo;
+    wrong[0] = 0;
+    EXPECT_FALSE(LookUpCatalogue(wrong.data(), wrong.size(), "b", out));
+    put(8, 0x7FFFFFFFu);   // a count far past the file
+    EXPECT_FALSE(LookUpCatalogue(mo.data(), mo.size(), "b", out));
+}
+
+}  // namespace
