@@ -2,7 +2,9 @@
 // "data" (with the three reels and the eight digit wheels as copies of their
 // source models), the pictures of "image", then the sound effects with three
 // playback buffers each. A file that cannot be loaded leaves -1, its item is
-// simply missing or silent, and it is named on the terminal.
+// simply missing or silent, and it is named on the terminal. A picture with
+// words is taken from the language's folder ("image\\en\\m1.png") where the
+// asset generator made one for it.
 #include "game/assets.h"
 
 #include <cstdio>
@@ -11,11 +13,13 @@
 #include "engine/file/whole_file.h"
 
 #include "engine/file/archive.h"
+#include "engine/file/stream.h"
 #include "engine/graphics/image.h"
 #include "engine/model/camera.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
 #include "game/game_state.h"
+#include "game/language.h"
 #include "game/sound_events.h"
 
 namespace {
@@ -27,7 +31,20 @@ Handle Said(Handle handle, const char* path)
     return handle;
 }
 Handle Model(const char* path) { return Said(LoadModel(path), path); }
-Handle Image(const char* path) { return Said(LoadImageFile(path, 0), path); }
+// The picture of the player's language where there is one ("image\\X" as
+// "image\\<language>\\X"), else the Japanese one.
+Handle Image(const char* path)
+{
+    const std::string name = path;
+    if (GetLanguage() != Language::Japanese && name.rfind("image\\", 0) == 0) {
+        const std::string own = std::string("image\\") + LanguageName(GetLanguage()) + "\\" + name.substr(6);
+        if (const FileHandle file = FileOpen(own.c_str(), 0, 1, 0)) {
+            FileClose(file);
+            return Said(LoadImageFile(own.c_str(), 0), own.c_str());
+        }
+    }
+    return Said(LoadImageFile(path, 0), path);
+}
 
 Handle Picture(const char* format, int n)
 {

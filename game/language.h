@@ -28,7 +28,3 @@ const char* Tr(const char* japanese) __attribute__((format_arg(1)));   // stays 
 // Marks a text for the catalogue where it is written (a table), to be given
 // to Tr where it is drawn.
 constexpr const char* N_(const char* japanese) { return japanese; }
-
-// The translation of a UTF-8 message id in a compiled catalogue (.mo bytes),
-// or "" when it has none; false when the bytes are not a catalogue.
-bool LookUpCatalogue(const unsigned char* mo, size_t size, const std::string& id, std::string& translation);

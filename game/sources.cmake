@@ -21,6 +21,7 @@ set(GAME_SOURCES
   guide.cpp
   hints.cpp
   language.cpp
+  catalogue.cpp
 )
 # Signed arithmetic wraps (as the saved record's 32-bit counters always
 # have), so no saved value can make an operation undefined. Public: code

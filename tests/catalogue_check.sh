@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every text the game draws (marked Tr or N_ in game/) has its translation
+# Every text the game draws (marked Tr or N_ in game/, T in the pictures of
+# tools/assets/pictures.cpp, tr in the page's web/page_ui.js) has its translation
 # in each catalogue of po/, in characters Shift_JIS has, and no catalogue
 # keeps a text the game no longer draws: gettext's xgettext lists the texts,
 # msgcmp compares, msgconv converts.
@@ -8,8 +9,11 @@ set -euo pipefail
 cd "$1"
 template=$(mktemp)
 trap 'rm -f "$template" "$template.err"' EXIT
-xgettext --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=N_ --sort-by-file --no-wrap --add-location=file \
-  --package-name=vaduvadoz -o "$template" game/*.cpp
+xgettext --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=N_ --keyword=T --sort-by-file --no-wrap --add-location=file \
+  --package-name=vaduvadoz -o "$template" game/*.cpp tools/assets/pictures.cpp
+# The page's words (tr in web/page_ui.js), joined to them.
+xgettext --from-code=UTF-8 --language=JavaScript --keyword=tr --sort-by-file --no-wrap --add-location=file --join-existing \
+  -o "$template" web/page_ui.js
 for po in po/*.po; do
   # Each text drawn is translated (an empty translation counts as none).
   msgcmp "$po" "$template" || { echo "FAIL: $po lacks translations of texts the game draws (above)"; exit 1; }

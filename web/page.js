@@ -38,12 +38,14 @@
   }
   Module.persistFiles = persist;
 
-  // --record NAME, --replay NAME, --save-to NAME and --screenshot NAME from
+  // --language ja|en, and --record NAME, --replay NAME, --save-to NAME and --screenshot NAME from
   // the address (?record=NAME ...): NAME is a plain file name in the user's
   // folder, so the address can name nothing else.
   function argumentsFromAddress() {
     var args = [];
     var query = new URLSearchParams(window.location.search);
+    var language = query.get('language');   // ?language=ja|en, as --language
+    if (language === 'ja' || language === 'en') args.push('--language', language);
     ['record', 'replay', 'save-to', 'screenshot'].forEach(function (option) {
       var name = query.get(option);
       if (name === null) return;

@@ -24,6 +24,10 @@ export XDG_DATA_HOME=$work/xdg
 "$work/prefix/bin/vaduvadoz" > game.out 2> game.err &
 pid=$!
 window=$(game_window "$pid")
+# A player's first start: no settings.ini in the data folder yet, so the
+# guide opens over the new game; a key closes it (and drops nothing).
+wait_guide "$window" "$pid"
+hold z
 wait_playing "$window" "$pid"
 press_for_credit "$window" z
 hold F12

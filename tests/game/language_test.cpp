@@ -1,5 +1,6 @@
 // The language: the locale's choice, Tr in each language, and the compiled
 // catalogue's reader on what msgfmt writes and on bytes that are not one.
+#include "game/catalogue.h"
 #include "game/language.h"
 
 #include <gtest/gtest.h>

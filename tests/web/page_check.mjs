@@ -161,6 +161,9 @@ try {
   const picture = await rectOf(b, '#canvas');
   if (overlaps(await rectOf(b, '#fullscreen'), picture)) throw new Error('the full-screen button covers the picture');
   const hintShown = meanOf(await canvasShot(b), '170x20+796+8');
+  // The browser speaks English (--lang=en-US): so do the page's words.
+  const fullscreenWord = await b.evaluate("document.getElementById('fullscreen').textContent");
+  if (fullscreenWord !== 'Full screen') throw new Error(`the page's words are not English: "${fullscreenWord}"`);
   figures.push(`load_seconds ${((playing - started) / 1000).toFixed(2)}`);
   const metric = async () => {
     const m = (await b.send('Performance.getMetrics')).metrics;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/catalogue.h"
 #include "tools/assets/canvas.h"
 #include "tools/assets/generators.h"
 
@@ -15,6 +16,29 @@ constexpr Rgba kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255}, kRed{235, 35, 4
 constexpr Rgba kNavy{16, 20, 60, 255}, kPurple{70, 20, 110, 255};
 
 std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// The catalogue the words are drawn from (.mo bytes), or none for the
+// Japanese they are written in.
+const std::string* g_catalogue = nullptr;
+
+// A text of the pictures in the language being drawn.
+std::string T(const char8_t* japanese)
+{
+    std::string translation;
+    if (g_catalogue) {
+        LookUpCatalogue(reinterpret_cast<const unsigned char*>(g_catalogue->data()), g_catalogue->size(), U(japanese), translation);
+    }
+    return translation.empty() ? U(japanese) : translation;
+}
+
+// The size at which a translated text fits `width` (the Japanese, which its
+// picture was drawn around, keeps its own).
+int Fit(Canvas& c, const std::string& text, int size, int width)
+{
+    if (!g_catalogue) return size;
+    while (size > 8 && c.TextWidth(text, size) > width) --size;
+    return size;
+}
 
 bool Save(const Canvas& c, const std::string& folder, const std::string& name) { return c.WritePng(folder + "/" + name); }
 
@@ -105,7 +129,8 @@ bool Labels(const std::string& folder)
     // the label ends before x 300.
     Canvas pool(270, 70);
     pool.Panel(0, 0, 270, 70, 18, Rgba{200, 20, 40, 255}, Rgba{90, 0, 20, 255}, Rgba{255, 220, 120, 255}, 4);
-    pool.CentredText(135, 35, U(u8"JACKPOT プール"), 30, kWhite, Rgba{60, 0, 0, 255}, 3);
+    const std::string poolLabel = T(u8"JACKPOT プール");
+    pool.CentredText(135, 35, poolLabel, Fit(pool, poolLabel, 30, 240), kWhite, Rgba{60, 0, 0, 255}, 3);
     Canvas bonus(640, 220);
     bonus.Panel(10, 20, 620, 180, 40, Rgba{255, 60, 90, 255}, Rgba{150, 0, 60, 255}, Rgba{255, 240, 160, 255}, 6);
     for (int i = 0; i < 8; ++i) bonus.Star(50 + i * 77, 30, 14, 6, Rgba{255, 250, 190, 255});
@@ -115,14 +140,14 @@ bool Labels(const std::string& folder)
 
 bool Messages(const std::string& folder)
 {
-    const std::u8string texts[8] = {u8"チャンス！", u8"オッズアップ！", u8"ジャックポットアップ！", u8"リーチ！",
-                                    u8"ボーナスボール！", u8"ビッグオッズアップ！", u8"オッズシャッフル！", u8"フィーバー！"};
+    const std::string texts[8] = {T(u8"チャンス！"), T(u8"オッズアップ！"), T(u8"ジャックポットアップ！"), T(u8"リーチ！"),
+                                  T(u8"ボーナスボール！"), T(u8"ビッグオッズアップ！"), T(u8"オッズシャッフル！"), T(u8"フィーバー！")};
     // Drawn at (512, 660): the left 62 px stay clear, so the current-square
     // marker (x 457-567) shows beside the message.
     for (int m = 0; m < 8; ++m) {
         Canvas c(496, 90);
         c.Panel(62, 2, 432, 86, 16, Rgba{255, 90, 30, 235}, Rgba{170, 20, 60, 235}, Rgba{255, 240, 150, 255}, 3);
-        c.CentredText(278, 45, U(texts[m].c_str()), 34, kWhite, Rgba{80, 0, 20, 255}, 3);
+        c.CentredText(278, 45, texts[m], Fit(c, texts[m], 34, 400), kWhite, Rgba{80, 0, 20, 255}, 3);
         if (!Save(c, folder, "m" + std::to_string(m + 1) + ".png")) return false;
     }
     return true;
@@ -134,8 +159,9 @@ bool ChallengeAndJackpot(const std::string& folder)
     // in sight above the banner, and an arrow points at the middle one.
     Canvas renda(1044, 260);
     renda.Panel(60, 126, 924, 128, 32, Rgba{255, 220, 40, 225}, Rgba{255, 120, 0, 225}, Rgba{255, 255, 255, 255}, 5);
-    renda.CentredText(522, 170, U(u8"スペースキーを連打！"), 64, kRed, kWhite, 5);
-    renda.CentredText(522, 228, U(u8"リールを止めろ！"), 36, kWhite, Rgba{120, 30, 0, 255}, 3);
+    const std::string mash = T(u8"スペースキーを連打！"), stop = T(u8"リールを止めろ！");
+    renda.CentredText(522, 170, mash, Fit(renda, mash, 64, 880), kRed, kWhite, 5);
+    renda.CentredText(522, 228, stop, Fit(renda, stop, 36, 880), kWhite, Rgba{120, 30, 0, 255}, 3);
     for (int y = 108; y < 126; ++y) {   // the arrow, pointing up
         const double half = (y - 108) * 1.1;
         for (int x = 0; x < renda.Width(); ++x) {
@@ -147,7 +173,8 @@ bool ChallengeAndJackpot(const std::string& folder)
     intro.Fill(0, 0, 1024, 150, Rgba{0, 0, 0, 170});
     intro.Fill(0, 618, 1024, 150, Rgba{0, 0, 0, 170});
     GoldText(intro, 512, 75, "JACKPOT CHANCE!", 96, 6);
-    intro.CentredText(512, 693, U(u8"ルーレットでジャックポットを狙え！"), 50, kWhite, Rgba{120, 0, 30, 255}, 4);
+    const std::string aim = T(u8"ルーレットでジャックポットを狙え！");
+    intro.CentredText(512, 693, aim, Fit(intro, aim, 50, 980), kWhite, Rgba{120, 0, 30, 255}, 4);
     for (int i = 0; i < 12; ++i) intro.Star(42 + i * 85, 150 + (i % 2) * 468, 16, 7, Rgba{255, 230, 100, 255});
     return Save(renda, folder, "renda.png") && Save(intro, folder, "renda2.png");
 }
@@ -175,26 +202,30 @@ bool Fever(const std::string& folder)
     Canvas title(1024, 768);
     title.Fill(0, 240, 1024, 290, Rgba{0, 0, 0, 150});
     GoldText(title, 512, 330, "FEVER GAME!", 130, 8);
-    title.CentredText(512, 460, U(u8"37.5秒間メダルをたくさん入れよう！"), 44, kWhite, Rgba{100, 0, 40, 255}, 4);
+    const std::string drop = T(u8"37.5秒間メダルをたくさん入れよう！");
+    title.CentredText(512, 460, drop, Fit(title, drop, 44, 980), kWhite, Rgba{100, 0, 40, 255}, 4);
     ok = ok && Save(title, folder, "b3.png");
     Canvas opening(1024, 768);
     opening.VerticalGradient(0, 0, 1024, 768, Rgba{255, 250, 200, 255}, Rgba{255, 140, 40, 255});
     GoldText(opening, 512, 384, "START!", 180, 9);
     ok = ok && Save(opening, folder, "b4.png");
     Canvas count(300, 200);
-    count.CentredText(150, 100, U(u8"枚"), 170, kWhite, Rgba{0, 60, 140, 255}, 8);
+    const std::string medals = T(u8"枚");
+    count.CentredText(150, 100, medals, Fit(count, medals, 170, 280), kWhite, Rgba{0, 60, 140, 255}, 8);
     ok = ok && Save(count, folder, "b5.png");
     ok = ok && Curtain(Rgba{30, 60, 200, 255}, "FINISH").WritePng(folder + "/b6.png");
     Canvas chance(1024, 768);
     chance.Fill(0, 250, 1024, 270, Rgba{0, 0, 0, 150});
-    GoldText(chance, 512, 330, U(u8"倍率チャンス！"), 110, 8);
-    chance.CentredText(512, 450, U(u8"スペースキーで倍率を止めろ！"), 48, kWhite, Rgba{0, 40, 120, 255}, 4);
+    const std::string chanceTitle = T(u8"倍率チャンス！"), stopIt = T(u8"スペースキーで倍率を止めろ！");
+    GoldText(chance, 512, 330, chanceTitle, Fit(chance, chanceTitle, 110, 980), 8);
+    chance.CentredText(512, 450, stopIt, Fit(chance, stopIt, 48, 980), kWhite, Rgba{0, 40, 120, 255}, 4);
     ok = ok && Save(chance, folder, "b7.png");
     // The multiplier roulette: five boxes; b8..b12 light one of them.
     const int boxX[5] = {92, 262, 432, 602, 772};
     Canvas roulette(1024, 768);
     roulette.VerticalGradient(0, 0, 1024, 768, kPurple, kNavy);
-    GoldText(roulette, 512, 160, U(u8"倍率ルーレット"), 90, 7);
+    const std::string rouletteTitle = T(u8"倍率ルーレット");
+    GoldText(roulette, 512, 160, rouletteTitle, Fit(roulette, rouletteTitle, 90, 980), 7);
     for (int i = 0; i < 5; ++i) {
         roulette.Panel(boxX[i], 300, 160, 160, 24, Rgba{60, 60, 90, 255}, Rgba{25, 25, 45, 255}, Rgba{180, 180, 220, 255}, 4);
         roulette.CentredText(boxX[i] + 80, 380, U(u8"×") + std::to_string(i + 1), 64, Rgba{200, 200, 230, 255}, kBlack, 3);
@@ -215,6 +246,15 @@ bool Fever(const std::string& folder)
 bool Plain(const std::string& folder)
 {
     return Save(Canvas(8, 8, kWhite), folder, "plain.png");
+}
+
+bool WriteTranslatedPictures(const std::string& folder, const std::string& catalogue)
+{
+    if (!CanvasFontReady()) return false;
+    g_catalogue = &catalogue;
+    const bool ok = Labels(folder) && Messages(folder) && ChallengeAndJackpot(folder) && Fever(folder);
+    g_catalogue = nullptr;
+    return ok;
 }
 
 bool WritePictures(const std::string& folder)
