@@ -29,7 +29,7 @@ struct Hints {
     bool observed = false;                 // `before` holds the last rule frame's
     int payoutBefore = 0;
     int64_t spawnedBefore = 0;             // payout medals released onto the stage
-    int accumulatorBefore = 0;
+    float accumulatorBefore = 0;           // the jackpot pool's feed (it grows 0.1 a medal besides)
     int stageBefore = 0;
     WinPopup popup;
     ChallengeOutcome outcome = ChallengeOutcome::None;
@@ -158,7 +158,10 @@ void ObserveRuleFrame()
     if (h.observed) {
         // What the frame queued: the queue's growth and what it released meanwhile.
         const int paid = s.payoutQueue - h.payoutBefore + static_cast<int>(gameWork.stats.payoutMedals - h.spawnedBefore);
-        const int fed = s.jackpotAccumulator - h.accumulatorBefore;
+        // A result's feed (20, 50; 1000 after the jackpot), not the tenth of
+        // a medal every medal adds.
+        const float growth = s.jackpotAccumulator - h.accumulatorBefore;
+        const int fed = growth >= 5 ? static_cast<int>(growth + 0.5f) : 0;
         if (paid > 0 || fed > 0) {
             const bool fresh = h.popup.framesLeft <= 0;
             h.popup.medals = (fresh ? 0 : h.popup.medals) + std::max(paid, 0);

@@ -105,6 +105,21 @@ TEST_F(HintsTest, APopupShowsWhatAFrameQueuedAndTheChallengesOutcome)
     for (int i = 0; i < 200 && GetWinPopup().framesLeft > 0; ++i) PlayObserved();
     EXPECT_EQ(GetWinPopup().framesLeft, 0);
 
+    // The pool's tenth of a medal for every medal is no pop-up; a result's feed is.
+    for (int i = 0; i < 30; ++i) {
+        S.jackpotAccumulator += 0.1f;
+        ObserveRuleFrame();
+    }
+    EXPECT_EQ(GetWinPopup().framesLeft, 0);
+    S.jackpotAccumulator = 0;
+    ObserveRuleFrame();
+    S.slotState = kSlotResult;
+    S.slotClass = 2;   // 20 medals and 20 for the pool
+    S.lotteryRange = 300;
+    PlayObserved();
+    EXPECT_EQ(GetWinPopup().medals, 20);
+    EXPECT_EQ(GetWinPopup().jackpotFeed, 20);
+
     // A press challenge met (one press needed), then one that runs out of time.
     for (const bool press : {true, false}) {
         SetUp();
