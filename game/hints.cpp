@@ -6,7 +6,6 @@
 
 #include "engine/input/devices.h"
 #include "engine/input/keyboard.h"
-#include "engine/platform/window/platform_window.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
 #include "game/bonus.h"
@@ -14,8 +13,8 @@
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/overlay.h"
-#include "game/slot.h"
 #include "game/language.h"
+#include "game/slot.h"
 
 namespace {
 

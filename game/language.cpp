@@ -15,8 +15,9 @@ namespace {
 
 struct LanguageState {
     Language language = Language::Japanese;
-    // Shift_JIS message id -> Shift_JIS translation, as asked for.
-    std::unordered_map<std::string, std::unique_ptr<std::string>> translated;
+    // Shift_JIS message id (a literal: its place lasts the run) -> Shift_JIS
+    // translation, as asked for; a frame's texts are found by their place.
+    std::unordered_map<const char*, std::unique_ptr<std::string>> translated;
 };
 LanguageState g_language;
 

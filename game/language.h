@@ -24,6 +24,8 @@ Language SystemLanguage();
 
 void SetLanguage(Language language);
 Language GetLanguage();
+// `japanese` is a literal (or a text that lasts the run): the translation is
+// kept by its place.
 const char* Tr(const char* japanese) __attribute__((format_arg(1)));   // stays valid for the run
 // Marks a text for the catalogue where it is written (a table), to be given
 // to Tr where it is drawn.
