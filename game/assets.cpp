@@ -3,8 +3,9 @@
 // source models), the pictures of "image", then the sound effects with three
 // playback buffers each. A file that cannot be loaded leaves -1, its item is
 // simply missing or silent, and it is named on the terminal. A picture with
-// words is taken from the language's folder ("image\\en\\m1.png") where the
-// asset generator made one for it.
+// words, and the cabinet with its marquee, is taken from the language's folder
+// ("image\\en\\m1.png", "data\\en\\dis.mqo") where the asset generator made
+// one for it.
 #include "game/assets.h"
 
 #include <cstdio>
@@ -30,20 +31,24 @@ Handle Said(Handle handle, const char* path)
     if (handle == kInvalidHandle) std::fprintf(stderr, "vaduvadoz: cannot load %s\n", PathForMessages(path).c_str());
     return handle;
 }
-Handle Model(const char* path) { return Said(LoadModel(path), path); }
-// The picture of the player's language where there is one ("image\\X" as
+// The file of the player's language where there is one ("image\\X" as
 // "image\\<language>\\X"), else the Japanese one.
-Handle Image(const char* path)
+std::string OwnLanguage(const char* path)
 {
     const std::string name = path;
-    if (GetLanguage() != Language::Japanese && name.rfind("image\\", 0) == 0) {
-        const std::string own = std::string("image\\") + LanguageName(GetLanguage()) + "\\" + name.substr(6);
-        if (const FileHandle file = FileOpen(own.c_str(), 0, 1, 0)) {
-            FileClose(file);
-            return Said(LoadImageFile(own.c_str(), 0), own.c_str());
-        }
-    }
-    return Said(LoadImageFile(path, 0), path);
+    const size_t folder = name.find('\\');
+    if (GetLanguage() == Language::Japanese || folder == std::string::npos) return name;
+    const std::string own = name.substr(0, folder + 1) + LanguageName(GetLanguage()) + name.substr(folder);
+    const FileHandle file = FileOpen(own.c_str(), 0, 1, 0);
+    if (!file) return name;
+    FileClose(file);
+    return own;
+}
+Handle Model(const char* path) { return Said(LoadModel(path), path); }
+Handle Image(const char* path)
+{
+    const std::string own = OwnLanguage(path);
+    return Said(LoadImageFile(own.c_str(), 0), own.c_str());
 }
 
 Handle Picture(const char* format, int n)
@@ -82,7 +87,7 @@ bool LoadAssets()
     a.rouletteDisc = Model("data\\boolt2.mqo");
     a.rouletteBase = Model("data\\booltb.mqo");
     a.rouletteBall = Model("data\\tama.mqo");
-    a.cabinet = Model("data\\dis.mqo");
+    a.cabinet = Model(OwnLanguage("data\\dis.mqo").c_str());
     a.lift = Model("data\\bs.mqo");
     a.frontPanel = Model("data\\ban.mqo");
     a.reelSource = Model("data\\lool.mqo");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every text the game draws (marked Tr or N_ in game/, T in the pictures of
-# tools/assets/pictures.cpp, tr in the page's web/page_ui.js) has its translation
+# Every text the game draws (marked Tr or N_ in game/, T in the pictures and
+# the marquee of tools/assets/, tr in the page's web/page_ui.js) has its translation
 # in each catalogue of po/, in characters Shift_JIS has, and no catalogue
 # keeps a text the game no longer draws: gettext's xgettext lists the texts,
 # msgcmp compares, msgconv converts.
@@ -10,7 +10,7 @@ cd "$1"
 template=$(mktemp)
 trap 'rm -f "$template" "$template.err"' EXIT
 xgettext --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=N_ --keyword=T --sort-by-file --no-wrap --add-location=file \
-  --package-name=vaduvadoz -o "$template" game/*.cpp tools/assets/pictures.cpp
+  --package-name=vaduvadoz -o "$template" game/*.cpp tools/assets/pictures.cpp tools/assets/models.cpp
 # The page's words (tr in web/page_ui.js), joined to them.
 xgettext --from-code=UTF-8 --language=JavaScript --keyword=tr --sort-by-file --no-wrap --add-location=file --join-existing \
   -o "$template" web/page_ui.js

@@ -11,6 +11,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "game/catalogue.h"
+
 namespace {
 
 FT_Face Face()
@@ -69,6 +71,32 @@ Rgba MixColour(Rgba a, Rgba b, double t)
 bool CanvasFontReady()
 {
     return Face() != nullptr;
+}
+
+namespace {
+const std::string* g_catalogue = nullptr;
+}
+
+void DrawWordsFrom(const std::string* catalogue)
+{
+    g_catalogue = catalogue;
+}
+
+std::string T(const char8_t* japanese)
+{
+    const std::string id = reinterpret_cast<const char*>(japanese);
+    std::string translation;
+    if (g_catalogue) {
+        LookUpCatalogue(reinterpret_cast<const unsigned char*>(g_catalogue->data()), g_catalogue->size(), id, translation);
+    }
+    return translation.empty() ? id : translation;
+}
+
+int Fit(Canvas& c, const std::string& text, int size, int width)
+{
+    if (!g_catalogue) return size;
+    while (size > 8 && c.TextWidth(text, size) > width) --size;
+    return size;
 }
 
 Canvas::Canvas(int width, int height, Rgba fill) : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}

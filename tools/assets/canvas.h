@@ -49,3 +49,12 @@ private:
 
 // The font used for pictures; false when no face could be opened.
 bool CanvasFontReady();
+
+// The words of the pictures. Their texts are the message ids of the game's
+// catalogue; DrawWordsFrom names the catalogue (.mo bytes) they are drawn
+// from until it is called again, or none for the Japanese they are written in.
+void DrawWordsFrom(const std::string* catalogue);
+std::string T(const char8_t* japanese);   // a text in the language being drawn
+// The size at which a translated text fits `width` (the Japanese, which its
+// picture was drawn around, keeps `size`).
+int Fit(Canvas& c, const std::string& text, int size, int width);

@@ -11,4 +11,8 @@ bool WritePictures(const std::string& folder);       // the 2D pictures of image
 // the message ids of the game's catalogue (marked T in pictures.cpp).
 bool WriteTranslatedPictures(const std::string& folder, const std::string& catalogue);
 bool WriteModels(const std::string& folder);         // the models of data/ and their textures
+// The models with words (the cabinet, for its marquee), in the language of a
+// compiled catalogue, into data/<language>/; nothing where the words are the
+// Japanese ones.
+bool WriteTranslatedModels(const std::string& folder, const std::string& catalogue);
 bool WriteIcons(const std::string& folder);          // the desktop icon files, <N>x<N>/apps/vaduvadoz.png

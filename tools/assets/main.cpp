@@ -3,8 +3,9 @@
 // Deterministic: the same bytes on every run. Writes OUTPUT_FOLDER/image/
 // (pictures, effects, music), OUTPUT_FOLDER/data/ (models, their textures) and
 // OUTPUT_FOLDER/icons/ (the desktop icon in the hicolor theme's sizes); for
-// each catalogue, OUTPUT_FOLDER/image/LANGUAGE/ with the pictures whose words
-// differ in that language (the game takes the rest from image/).
+// each catalogue, OUTPUT_FOLDER/image/LANGUAGE/ and OUTPUT_FOLDER/data/LANGUAGE/
+// with the pictures and models whose words differ in that language (the game
+// takes the rest from image/ and data/).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,22 +24,31 @@ std::string ReadFile(const std::string& path, bool& ok)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A language's pictures: those whose bytes are the Japanese picture's are
-// left out.
-bool WriteLanguage(const std::string& image, const std::string& language, const std::string& moPath)
+// What a language's own pictures and models left out where they are the
+// Japanese ones, byte for byte.
+void RemoveUnchanged(const std::string& folder, const std::string& japaneseFolder)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        bool read = false, readJapanese = false;
+        const std::string own = ReadFile(entry.path().string(), read);
+        const std::string japanese = ReadFile(japaneseFolder + "/" + entry.path().filename().string(), readJapanese);
+        if (read && readJapanese && own == japanese) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+// A language's pictures (image/<language>/) and models (data/<language>/).
+bool WriteLanguage(const std::string& image, const std::string& data, const std::string& language, const std::string& moPath)
 {
     bool ok = false;
     const std::string catalogue = ReadFile(moPath, ok);
-    const std::string folder = image + "/" + language;
+    const std::string pictures = image + "/" + language, models = data + "/" + language;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!ok || ec || !WriteTranslatedPictures(folder, catalogue)) return false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        bool read = false, readJapanese = false;
-        const std::string own = ReadFile(entry.path().string(), read);
-        const std::string japanese = ReadFile(image + "/" + entry.path().filename().string(), readJapanese);
-        if (read && readJapanese && own == japanese) std::filesystem::remove(entry.path(), ec);
-    }
+    std::filesystem::create_directories(pictures, ec);
+    if (!ec) std::filesystem::create_directories(models, ec);
+    if (!ok || ec || !WriteTranslatedPictures(pictures, catalogue) || !WriteTranslatedModels(models, catalogue)) return false;
+    RemoveUnchanged(pictures, image);
+    RemoveUnchanged(models, data);
     return true;
 }
 
@@ -77,7 +87,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const Catalogue& c : catalogues) {
-        if (!WriteLanguage(image, c.language, c.path)) {
+        if (!WriteLanguage(image, data, c.language, c.path)) {
             std::fprintf(stderr, "vaduvadoz-assets: cannot make the %s pictures from %s\n", c.language.c_str(), c.path.c_str());
             return 1;
         }

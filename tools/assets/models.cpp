@@ -481,21 +481,25 @@ bool Roulette(const std::string& folder)
 
 // ---- Cabinet: side walls outside the field, the reel housing, the payout
 // chutes, the back wall with the marquee; nothing in front of either camera.
-bool Cabinet(const std::string& folder)
+// `shared` is where the textures
+// other than the marquee's lie, from `folder` ("" for data/ itself, "../"
+// for a language's copy in data/<language>/).
+bool Cabinet(const std::string& folder, const std::string& shared = "")
 {
     Canvas marquee(1024, 256);
     marquee.VerticalGradient(0, 0, 1024, 256, Rgba{90, 0, 60, 255}, Rgba{20, 0, 40, 255});
     for (int i = 0; i < 20; ++i) marquee.Ball(26 + i * 51.5, 18, 9, Rgba{255, 220, 80, 255}, Rgba{255, 255, 255, 255});
     for (int i = 0; i < 20; ++i) marquee.Ball(26 + i * 51.5, 238, 9, Rgba{255, 220, 80, 255}, Rgba{255, 255, 255, 255});
     marquee.CentredText(512, 105, U(u8"vaduvadoz！"), 120, Rgba{255, 240, 150, 255}, Rgba{140, 40, 0, 255}, 6, Rgba{240, 140, 20, 255});
-    marquee.CentredText(512, 195, U(u8"＜グランフォルテ＞"), 56, Rgba{140, 230, 255, 255}, Rgba{0, 40, 120, 255}, 4);
+    const std::string subtitle = T(u8"＜グランフォルテ＞");
+    marquee.CentredText(512, 195, subtitle, Fit(marquee, subtitle, 56, 900), Rgba{140, 230, 255, 255}, Rgba{0, 40, 120, 255}, 4);
     if (!marquee.WritePng(folder + "/dis.png", false)) return false;
 
     MqoModel m;
     const int wall = m.Material(Mat("wall", 0.35, 0.08, 0.45, 0.85, 0.6, 0.15, 0.8, 30));
-    const int paint = m.Material(Surface("paint", "wall.png", 0.8, 0.35));
+    const int paint = m.Material(Surface("paint", shared + "wall.png", 0.8, 0.35));
     const int gold = m.Material(Gold());
-    const int goldBar = m.Material(Surface("goldbar", "goldbar.png"));
+    const int goldBar = m.Material(Surface("goldbar", shared + "goldbar.png"));
     const int neon = m.Material(Mat("neon", 0.3, 0.9, 1.0, 0.5, 0.3, 1.0));
     const int pink = m.Material(Mat("neon2", 1.0, 0.3, 0.7, 0.5, 0.3, 1.0));
     const int sign = m.Material(Mat("marquee", 1, 1, 1, 0.5, 0.4, 0.75, 0.2, 10, "dis.png"));
@@ -539,4 +543,14 @@ bool WriteModels(const std::string& folder)
     if (!CanvasFontReady()) return false;
     return Table(folder) && Pusher(folder) && Medals(folder) && Dropper(folder) && FrontPanel(folder) && Lift(folder) && Reels(folder) &&
            DigitWheels(folder) && Roulette(folder) && Cabinet(folder);
+}
+
+bool WriteTranslatedModels(const std::string& folder, const std::string& catalogue)
+{
+    if (!CanvasFontReady()) return false;
+    DrawWordsFrom(&catalogue);
+    const bool translated = T(u8"＜グランフォルテ＞") != U(u8"＜グランフォルテ＞");
+    const bool ok = !translated || Cabinet(folder, "../");
+    DrawWordsFrom(nullptr);
+    return ok;
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "game/catalogue.h"
 #include "tools/assets/canvas.h"
 #include "tools/assets/generators.h"
 
@@ -16,29 +15,6 @@ constexpr Rgba kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255}, kRed{235, 35, 4
 constexpr Rgba kNavy{16, 20, 60, 255}, kPurple{70, 20, 110, 255};
 
 std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-// The catalogue the words are drawn from (.mo bytes), or none for the
-// Japanese they are written in.
-const std::string* g_catalogue = nullptr;
-
-// A text of the pictures in the language being drawn.
-std::string T(const char8_t* japanese)
-{
-    std::string translation;
-    if (g_catalogue) {
-        LookUpCatalogue(reinterpret_cast<const unsigned char*>(g_catalogue->data()), g_catalogue->size(), U(japanese), translation);
-    }
-    return translation.empty() ? U(japanese) : translation;
-}
-
-// The size at which a translated text fits `width` (the Japanese, which its
-// picture was drawn around, keeps its own).
-int Fit(Canvas& c, const std::string& text, int size, int width)
-{
-    if (!g_catalogue) return size;
-    while (size > 8 && c.TextWidth(text, size) > width) --size;
-    return size;
-}
 
 bool Save(const Canvas& c, const std::string& folder, const std::string& name) { return c.WritePng(folder + "/" + name); }
 
@@ -251,9 +227,9 @@ bool Plain(const std::string& folder)
 bool WriteTranslatedPictures(const std::string& folder, const std::string& catalogue)
 {
     if (!CanvasFontReady()) return false;
-    g_catalogue = &catalogue;
+    DrawWordsFrom(&catalogue);
     const bool ok = Labels(folder) && Messages(folder) && ChallengeAndJackpot(folder) && Fever(folder);
-    g_catalogue = nullptr;
+    DrawWordsFrom(nullptr);
     return ok;
 }
 
