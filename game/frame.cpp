@@ -1,6 +1,8 @@
 // frame.cpp - the order of the game's steps within a frame.
 #include "game/frame.h"
 
+#include <algorithm>
+
 #include "engine/core/time_random.h"
 #include "engine/sound/music.h"
 #include "engine/sound/sound.h"
@@ -53,6 +55,18 @@ int32_t DisplayFrameTime(int k, int frames)
 bool DisplayFrameFits(int k, int frames, int32_t elapsed, int32_t cost)
 {
     return k < frames && elapsed + cost <= DisplayFrameTime(k, frames);
+}
+
+void DisplayFrameBackoff::RuleFrame(bool overran)
+{
+    if (left > 0) {
+        if (--left == 0) sinceBack = 0;
+        return;
+    }
+    if (sinceBack <= kSoon) sinceBack += 1;
+    if (!overran) return;
+    length = sinceBack <= kSoon ? std::min(length * 2, kLongest) : kShortest;
+    left = length;
 }
 
 void DisplayRateSample::RuleFrame()

@@ -52,6 +52,24 @@ struct DisplayFrameCost {
     void Measured(double frameMs) { ms = frameMs > ms ? frameMs : ms * 0.9 + frameMs * 0.1; }
 };
 
+// The rules' pace comes first: after a rule frame whose period overran (the
+// time lost slows the machine), the display frames between rule frames are
+// left out for a while, the last of each period drawn alone: 1 s, doubled
+// each time a period overruns again soon after they came back (up to 32 s),
+// 1 s again once they kept the pace for a while. A browser's graphics
+// process or a busy machine can fall behind where the frame's own cost
+// (DisplayFrameCost) does not show it.
+struct DisplayFrameBackoff {
+    static constexpr int kShortest = 20, kLongest = 640;   // rule frames
+    static constexpr int kSoon = 100;                      // rule frames after they came back
+    int left = 0;                 // rule frames still drawn alone
+    int length = kShortest;       // of the last leaving-out
+    int sinceBack = kSoon + 1;    // rule frames since the frames between came back
+
+    void RuleFrame(bool overran);   // at each rule frame's period end
+    bool Allows() const { return left == 0; }
+};
+
 // The display's figure: the rule frames' figure times the display frames
 // shown per rule frame over the last 60 rule frames (1 until then).
 struct DisplayRateSample {

@@ -535,6 +535,7 @@ int PlayFrames(const RunOptions& options, bool showGuideAtStart)
     FrameRateSample frameRate;
     DisplayRateSample displayRate;
     DisplayFrameCost displayCost;
+    DisplayFrameBackoff backoff;
     int64_t ruleFrames = 0, displayFrames = 0;
     const int refreshRate = GetDisplayRefreshRate();
     const int smoothFrames = GetPlayerSettings().smooth ? DisplayFramesPerRuleFrame(refreshRate) : 1;
@@ -596,7 +597,8 @@ int PlayFrames(const RunOptions& options, bool showGuideAtStart)
         const int frames = playing && !paused ? smoothFrames : 1;
         for (int k = demoOver ? frames : 1; k <= frames; ++k) {
             const bool last = k == frames;
-            if (!last && !DisplayFrameFits(k, frames, ElapsedMilliseconds(periodStart), static_cast<int32_t>(displayCost.ms))) {
+            if (!last && (!backoff.Allows() ||
+                          !DisplayFrameFits(k, frames, ElapsedMilliseconds(periodStart), static_cast<int32_t>(displayCost.ms)))) {
                 continue;
             }
             const int32_t drawStart = GetNowMilliseconds();
@@ -614,8 +616,12 @@ int PlayFrames(const RunOptions& options, bool showGuideAtStart)
                 return endRun(EndRun(options, shown));
             }
             const int32_t drawn = ElapsedMilliseconds(drawStart);
-            if (last) periodStart = WaitForFrameEnd(periodStart);
-            else WaitForDisplayFrame(periodStart, DisplayFrameTime(k, frames));
+            if (last) {
+                if (frames > 1) backoff.RuleFrame(ElapsedMilliseconds(periodStart) > kFrameMilliseconds);
+                periodStart = WaitForFrameEnd(periodStart);
+            } else {
+                WaitForDisplayFrame(periodStart, DisplayFrameTime(k, frames));
+            }
             if (!options.screenshotFile.empty()) shown.Keep();
             const int32_t presentStart = GetNowMilliseconds();
             PresentFrame();

@@ -2,6 +2,8 @@
 // between rule frames.
 #include "game/frame.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +101,46 @@ TEST(DisplayFramesTest, FramesThatCannotBeShownInTimeAreLeftOut)
         }
     }
     EXPECT_EQ(drawn, 20 + 1);   // one in-between frame before the cost was known
+}
+
+// Periods that overrun: which rule frames are then drawn alone. Each case is
+// a run of periods, '!' one that overran, '.' one on time; the frames between
+// are allowed again only after the leaving-out (1 s, doubling while periods
+// overrun soon after they came back, 1 s again once they kept the pace).
+TEST(DisplayFramesTest, AnOverrunPeriodLeavesTheFramesBetweenOutForAWhile)
+{
+    auto aloneAfter = [](const std::string& periods) {
+        DisplayFrameBackoff backoff;
+        for (const char c : periods) backoff.RuleFrame(c == '!');
+        int alone = 0;
+        while (!backoff.Allows() && alone < 10000) {
+            backoff.RuleFrame(false);
+            alone += 1;
+        }
+        return alone;
+    };
+    const std::string onTime(150, '.');
+    struct Case {
+        std::string periods;
+        int alone;   // further rule frames drawn alone
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"....", 0},
+        {"!", 20},
+        {"!" + std::string(10, '.'), 10},                      // still within the first second
+        {"!" + std::string(20, '.') + "!", 40},                // again at once: doubled
+        {"!" + std::string(20, '.') + "!" + std::string(40, '.') + "!", 80},
+        {"!" + std::string(20, '.') + onTime + "!", 20},       // kept the pace since: 1 s again
+    };
+    for (const Case& c : cases) EXPECT_EQ(aloneAfter(c.periods), c.alone) << c.periods;
+    // It never leaves them out longer than 32 s.
+    DisplayFrameBackoff backoff;
+    for (int i = 0; i < 20; ++i) {
+        backoff.RuleFrame(true);
+        while (!backoff.Allows()) backoff.RuleFrame(false);
+    }
+    EXPECT_EQ(backoff.length, DisplayFrameBackoff::kLongest);
 }
 
 TEST(DisplayFramesTest, TheCostBelievesALongFrameAtOnceAndShortOnesSlowly)

@@ -543,8 +543,16 @@ D3DResult D3D9Device::Present(const D3DRect* sourceRect, const D3DRect* destRect
     SDL_GL_SwapWindow(gl.window);
     gl.dirty |= kDirtyFixed | kDirtyFramebuffer;
     // A lost context fails every call: that is the device lost. Any other
-    // error is the program's or the driver's, and is told as such.
+    // error is the program's or the driver's, and is told as such. In the
+    // browser glGetError waits for the GPU process to run every command sent
+    // before it (the whole frame, 10-20 ms on a software renderer): the
+    // browser names WebGL's errors on the console itself, and the page's
+    // lost context is the host's to tell.
+#ifdef __EMSCRIPTEN__
+    const GLenum error = GL_NO_ERROR;
+#else
     const GLenum error = glGetError();
+#endif
     if (s_->ContextLost()) return kD3DErrDeviceLost;
     if (error != GL_NO_ERROR) {
         std::fprintf(stderr, "vaduvadoz: OpenGL error 0x%04X while presenting\n", error);
