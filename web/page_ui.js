@@ -158,3 +158,16 @@ Array.prototype.forEach.call(document.querySelectorAll('#touch button'), functio
   });
   button.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 });
+
+// The page's files kept for the next visit, network or none
+// (service-worker.js); where the browser has no workers (a file:// page, an
+// old browser) the page simply loads from the network each time.
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  // Asked at every visit whether there is a newer build: its worker keeps
+  // it whole beside this one, and the next visit is that build's.
+  navigator.serviceWorker.register('service-worker.js').then(function (registration) {
+    return registration.update();
+  }).catch(function (error) {
+    console.warn('the page cannot be kept for offline play: ' + error);
+  });
+}

@@ -30,9 +30,22 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 server=$!
 serving() { curl -sf -o /dev/null "http://127.0.0.1:$port/"; }
 wait_until 30 "the page's server" "$server" serving || { cat serve.out; exit 1; }
-timeout --kill-after=10 1500 node "$root/tests/web/page_check.mjs" "http://127.0.0.1:$port/" "$work" ||
+timeout --kill-after=10 1500 node "$root/tests/web/page_check.mjs" "http://127.0.0.1:$port/" "$work" "$server" ||
   { echo "FAIL: the page's run"; tail -30 console.txt 2>/dev/null; exit 1; }
-still_running "$server" || { echo "FAIL: the page's server ended during the run"; cat serve.out; exit 1; }
+# (page_check stopped the server for its visit with the network cut off.)
+wait "$server" 2> /dev/null || true
+
+# A new build in place of a kept one: on a copy of the page, served apart.
+mkdir page-copy
+(cd "$web" && cp -r index.html* page_ui.js* en.mo* manifest.webmanifest* service-worker.js* vaduvadoz.js* vaduvadoz.wasm* \
+  vaduvadoz.data* icons "$work/page-copy/")
+"$root/scripts/serve-web" "$work/page-copy" "$port" > serve-copy.out 2>&1 &
+server=$!
+wait_until 30 "the copy's server" "$server" serving || { cat serve-copy.out; exit 1; }
+timeout --kill-after=10 900 node "$root/tests/web/update_check.mjs" "http://127.0.0.1:$port/" "$work/page-copy" "$root" > update.out 2>&1 ||
+  { cat update.out; echo "FAIL: a new build did not replace the kept page whole"; exit 1; }
+kill "$server"; wait "$server" 2> /dev/null || true
+echo "ok: a new build replaced the kept page at the visit after it came, whole: $(grep -c 'update_check: the' update.out) visits, none mixing builds"
 echo "ok: the page loaded, played, saved and replayed in headless Chromium ($(tr '\n' ' ' < figures.txt))"
 echo "ok: a new game opened the guide; nothing of the page covers the picture at 1024 x 768 or on a 390 x 844 touch screen, where the touch buttons drop medals and no F12 hint is drawn"
 # The pictures looked at, where the caller keeps them.
@@ -63,20 +76,31 @@ cmp -s hidden.dat reopened.dat ||
   { echo "FAIL: the page hidden and closed saved credit $(field hidden.dat credit), the next visit found $(field reopened.dat credit)"; exit 1; }
 echo "ok: a page hidden and closed without F12 saved credit $(field hidden.dat credit), and the next visit resumed it"
 
+# (page_check saw the click drop a medal: the credit drawn changed.)
+offline=$(field offline.dat credit)
+[ -n "$offline" ] || { echo "FAIL: the page played offline saved no readable record"; exit 1; }
+echo "ok: with the page's server stopped, the kept page loaded, a click dropped a medal and F12 saved (credit $offline)"
+downloaded=$(awk '$1 == "download_bytes" { print $2 }' figures.txt)
+[ "$downloaded" -le 4500000 ] || { echo "FAIL: the page downloads $downloaded bytes, more than 4.5 MB"; exit 1; }
+echo "ok: the page downloads $downloaded bytes as served (compressed)"
+
 # The same frame from the same save, as windows_e2e holds the Windows build to it.
 (cd "$build" && ./vaduvadoz --replay "$work/frame.journal" --screenshot "$work/native.png") > game.out 2> game.err ||
   { echo "FAIL: the native build did not replay the journal"; cat game.err; exit 1; }
-differ() {   # PART: the mean difference of the two frames there (0 to 1)
-  convert native.png -crop "$1" +repage native-part.png
-  convert frame.png -crop "$1" +repage web-part.png
-  { compare -metric MAE native-part.png web-part.png null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/'
+same_frame() {   # NATIVE.png PAGE.png LANGUAGE: the two frames within the Windows build's bounds
+  differ() {   # PART: the mean difference of the two frames there (0 to 1)
+    convert "$1" -crop "$3" +repage native-part.png
+    convert "$2" -crop "$3" +repage web-part.png
+    { compare -metric MAE native-part.png web-part.png null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/'
+  }
+  [ "$(identify -format %wx%h "$2")" = 1024x768 ] || { echo "FAIL: the page's picture is $(identify -format %wx%h "$2")"; exit 1; }
+  scene=$(differ "$1" "$2" 1024x580+0+0)
+  panel=$(differ "$1" "$2" 1024x180+0+588)
+  awk -v s="$scene" -v p="$panel" 'BEGIN { exit !(s < 0.04 && p < 0.01) }' ||
+    { echo "FAIL: the frames in $3 differ: scene $scene, panel $panel"; exit 1; }
+  echo "ok: the same frame from the same save as the native build, in $3: mean difference scene $scene, panel $panel"
 }
-[ "$(identify -format %wx%h frame.png)" = 1024x768 ] || { echo "FAIL: the page's picture is $(identify -format %wx%h frame.png)"; exit 1; }
-scene=$(differ 1024x580+0+0)
-panel=$(differ 1024x180+0+588)
-awk -v s="$scene" -v p="$panel" 'BEGIN { exit !(s < 0.04 && p < 0.01) }' ||
-  { echo "FAIL: the frames differ: scene $scene, panel $panel"; exit 1; }
-echo "ok: the same frame from the same save as the native build: mean difference scene $scene, panel $panel"
+same_frame native.png frame.png English
 
 # The damaged save, started natively: the same start as in the page.
 cp damaged.dat Savedata.dat
@@ -98,3 +122,8 @@ done
 echo "ok: a damaged save in IndexedDB starts as it does natively (credit $(field damaged-after.dat credit) in the page," \
      "$(field Savedata.dat credit) natively; lottery range $(field damaged-after.dat lotteryRange))"
 echo "ok: the page drew again after the browser took its WebGL context away and gave it back 2 s later"
+
+# The frame in Japanese, natively here (the language is kept in settings.ini).
+"$build/vaduvadoz" --language ja --replay "$work/frame.journal" --screenshot "$work/native-ja.png" > game.out 2> game.err ||
+  { echo "FAIL: the native build did not replay the journal in Japanese"; cat game.err; exit 1; }
+same_frame native-ja.png frame-ja.png Japanese

@@ -1,10 +1,10 @@
 // page_check.mjs - plays the browser build's page in headless Chromium and
 // leaves what each visit wrote in OUT for web_e2e.sh to judge:
-//   node page_check.mjs URL OUT
+//   node page_check.mjs URL OUT SERVER_PID
 // OUT must hold frame.journal (a short journal to replay for the picture).
 // Every visit of the page is one run of the game, in one browser profile
 // (one IndexedDB):
-//   1. ?record=run.journal: waits for the playing frame (the load time), takes
+//   1. ?record=run.journal&log: waits for the playing frame (the load time), takes
 //      the main thread's busy time over ten seconds of play, clicks the table,
 //      then F12; -> recorded.dat (the save), run.journal, page.png
 //   2. a reload: the run resumes the save; F12 at once, through the page's
@@ -23,16 +23,23 @@
 //   7. the reopened game on a phone's upright screen (390 x 844, touch):
 //      the page's buttons below the picture, none on it, no F12 hint, the
 //      drop button drops -> phone.png
+//   8. ?language=ja&replay=frame.journal&screenshot=frame-ja.png: visit 4's
+//      picture in Japanese -> frame-ja.png
+//   9. the page's server stopped (SERVER_PID): a visit loads from what the
+//      service worker kept, a click drops a medal, F12 -> offline.dat
+// A character the page's font lacks, named by the game, fails the check.
 // The first visit's new game opens the guide (-> guide.png); nothing of
 // the page covers the picture at 1024 x 768 either.
-// and figures.txt: load seconds, busy milliseconds per rule frame.
+// and figures.txt: load seconds, bytes downloaded, busy milliseconds per rule frame.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { get } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Browser, sleep } from './cdp.mjs';
 
-const [url, out] = process.argv.slice(2);
+const [url, out, serverArgument] = process.argv.slice(2);
+const serverPid = Number(serverArgument);   // the page's server, stopped for the offline visit
 const userFolder = '/home/web_user/.local/share/vaduvadoz';
 const figures = [];
 
@@ -132,6 +139,13 @@ async function waitEnded(b, seconds = 300) {
   if (status.status !== 0) throw new Error(`the run ended with status ${status.status}\n` + b.console.join('\n'));
 }
 
+// The page's font is a subset: a character the game drew that it lacks is
+// named on the console by the engine's font code.
+function checkGlyphs(b) {
+  const missing = b.console.filter((line) => line.includes('font: no glyph'));
+  if (missing.length) throw new Error(`the page's font lacks characters the game drew:\n${missing.join('\n')}`);
+}
+
 async function visit(b, query) {
   await b.navigate(url + query);
 }
@@ -148,9 +162,14 @@ let b = await Browser.start({ profile });
 try {
   await b.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
 
-  // 1. A recorded run: the load, the frame's cost, clicks on the table.
+  // 1. A recorded run: the load, its download, the frame's cost, clicks on the table.
+  let downloaded = 0;
+  const counting = (m) => { if (m.method === 'Network.loadingFinished') downloaded += m.params.encodedDataLength; };
+  b.listeners.push(counting);
+  await b.send('Network.enable');
+  await b.send('Network.setCacheDisabled', { cacheDisabled: true });
   const started = Date.now();
-  await visit(b, '?record=run.journal');
+  await visit(b, '?record=run.journal&log');
   const guide = {};
   await waitPlaying(b, guide);
   const playing = Date.now();
@@ -164,7 +183,9 @@ try {
   // The browser speaks English (--lang=en-US): so do the page's words.
   const fullscreenWord = await b.evaluate("document.getElementById('fullscreen').textContent");
   if (fullscreenWord !== 'Full screen') throw new Error(`the page's words are not English: "${fullscreenWord}"`);
-  figures.push(`load_seconds ${((playing - started) / 1000).toFixed(2)}`);
+  figures.push(`load_seconds ${((playing - started) / 1000).toFixed(2)}`, `download_bytes ${downloaded}`);
+  b.listeners = b.listeners.filter((f) => f !== counting);
+  await b.send('Network.setCacheDisabled', { cacheDisabled: false });
   const metric = async () => {
     const m = (await b.send('Performance.getMetrics')).metrics;
     return Object.fromEntries(m.map((x) => [x.name, x.value]));
@@ -190,6 +211,11 @@ try {
   writeFileSync(join(out, 'run.journal'), await readUserFile(b, 'run.journal'));
   // Rule frames a second of play: the frames the journal holds over the
   // time from the playing frame to F12.
+  // The game's closing line in its log: display and rule frames a second
+  // over the time played (its Shift_JIS words around ASCII figures).
+  const log = (await readUserFile(b, 'Log.txt')).toString('latin1');
+  const rates = [...log.matchAll(/(\d+\.\d) FPS[^0-9]*(\d+\.\d) FPS/g)].pop();
+  if (rates) figures.push(`display_frames_per_second ${rates[1]}`, `logged_rule_frames_per_second ${rates[2]}`);
   const recorded = b.console.map((line) => /(\d+) frames recorded/.exec(line)).find((m) => m);
   if (recorded) {
     const rate = Number(recorded[1]) / ((ended - playing) / 1000);
@@ -259,6 +285,7 @@ try {
   })`);
   if (saves !== 1) throw new Error(`the hidden page saved ${saves} times\n` + b.console.slice(-20).join('\n'));
   writeFileSync(join(out, 'hidden.dat'), await readUserFile(b, 'Savedata.dat'));
+  checkGlyphs(b);
   await b.close();
   b = await Browser.start({ profile });
   await b.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
@@ -295,6 +322,29 @@ try {
   await sleep(300);
   await b.evaluate('Module.game.pressKey(123, false), true');
   await waitEnded(b);
+
+  // 8. The picture of visit 4 in Japanese (which the game keeps from then on).
+  await visit(b, '?language=ja&replay=frame.journal&screenshot=frame-ja.png');
+  await waitEnded(b);
+  writeFileSync(join(out, 'frame-ja.png'), await readUserFile(b, 'frame-ja.png'));
+  checkGlyphs(b);
+
+  // 9. The network cut off (the page's server stopped): a new visit loads
+  // from what the service worker kept, plays, and saves.
+  const kept = await b.evaluate(`navigator.serviceWorker.ready.then((r) => r.active && r.active.state)`);
+  if (kept !== 'activated') throw new Error(`the page's service worker is ${kept}`);
+  process.kill(serverPid, 'SIGTERM');
+  await b.waitFor('the page\'s server gone', async () => {
+    return !(await new Promise((resolve) => get(url, (r) => { r.resume(); resolve(true); }).on('error', () => resolve(false))));
+  }, 30);
+  await visit(b, '?language=en');
+  await waitPlaying(b);
+  const offlineCredit = meanOf(await canvasShot(b), '260x60+20+650');
+  await click(b, 400, 330);
+  await b.waitFor('a medal dropped offline', async () => meanOf(await canvasShot(b), '260x60+20+650') !== offlineCredit, 60);
+  await sleep(1500);
+  await saveAndQuit(b);
+  writeFileSync(join(out, 'offline.dat'), await readUserFile(b, 'Savedata.dat'));
   writeFileSync(join(out, 'figures.txt'), figures.join('\n') + '\n');
   writeFileSync(join(out, 'console.txt'), b.console.join('\n') + '\n');
 } catch (error) {

@@ -54,7 +54,7 @@ bool WriteWindowsIcon(const std::string& folder, const std::vector<int>& sizes)
 
 bool WriteIcons(const std::string& folder)
 {
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 192, 256, 512}) {
         std::vector<uint32_t> argb(static_cast<size_t>(size) * size);
         DrawProgramIcon(size, argb.data());
         Canvas canvas(size, size);

@@ -3,9 +3,11 @@
 #include "engine/platform/font/font_rasterizer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include <ft2build.h>
@@ -161,6 +163,20 @@ std::string PlatformFontFamily(PlatformFont* font)
     return font ? font->family : std::string();
 }
 
+namespace {
+
+// A character the face has no glyph for (it draws as the empty box), named
+// on the terminal once: a text the face cannot show, or a font file (the
+// page's subset) that lacks one of the game's characters.
+void ReportMissingGlyph(const PlatformFont* font, uint32_t codePoint)
+{
+    static std::set<std::pair<std::string, uint32_t>> reported;
+    if (!reported.emplace(font->family, codePoint).second) return;
+    std::fprintf(stderr, "font: no glyph for U+%04X in %s\n", static_cast<unsigned>(codePoint), font->family.c_str());
+}
+
+}  // namespace
+
 bool PlatformGetGlyph(PlatformFont* font, uint32_t code, GlyphFormat format, PlatformGlyph& glyph)
 {
     glyph = PlatformGlyph{};
@@ -168,7 +184,9 @@ bool PlatformGetGlyph(PlatformFont* font, uint32_t code, GlyphFormat format, Pla
     FT_Activate_Size(font->size);
     FT_Face face = font->face;
     const bool mono = format == GlyphFormat::Mono;
-    const FT_UInt index = FT_Get_Char_Index(face, CodePoint(code));
+    const uint32_t codePoint = CodePoint(code);
+    const FT_UInt index = FT_Get_Char_Index(face, codePoint);
+    if (index == 0 && codePoint >= 0x20) ReportMissingGlyph(font, codePoint);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL)) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     if (font->bold) FT_GlyphSlot_Embolden(slot);
