@@ -5,10 +5,12 @@
 # medals (the credit read back from the save in IndexedDB); a reload resumes
 # the save; a journal recorded in the page replays in the page to the same
 # save; the picture of a given save (a short journal from it, replayed) is the
-# native build's within the bounds the Windows build is held to; a damaged
-# save in IndexedDB starts as the native build starts from it; a page hidden
-# and closed without F12 has saved what was played, and the next visit
-# resumes it.
+# native build's within the bounds the Windows build is held to, in English
+# and in Japanese; a damaged save in IndexedDB starts as the native build
+# starts from it; a page hidden and closed without F12 has saved what was
+# played, and the next visit resumes it; with the server stopped, the page
+# the service worker kept loads and plays; the download is at most 4.5 MB;
+# a new build replaces the kept page whole (tests/web/update_check.mjs).
 #   web_e2e.sh BUILD_FOLDER WEB_BUILD_FOLDER
 set -euo pipefail
 build=$(realpath "$1")
@@ -35,6 +37,11 @@ timeout --kill-after=10 1500 node "$root/tests/web/page_check.mjs" "http://127.0
 # (page_check stopped the server for its visit with the network cut off.)
 wait "$server" 2> /dev/null || true
 
+echo "ok: the page loaded, played, saved and replayed in headless Chromium ($(tr '\n' ' ' < figures.txt))"
+echo "ok: a new game opened the guide; nothing of the page covers the picture at 1024 x 768 or on a 390 x 844 touch screen, where the touch buttons drop medals and no F12 hint is drawn"
+# The pictures looked at, where the caller keeps them.
+if [ -n "${E2E_PICTURES:-}" ]; then cp guide.png phone.png page.png frame.png "$E2E_PICTURES/"; fi
+
 # A new build in place of a kept one: on a copy of the page, served apart.
 mkdir page-copy
 (cd "$web" && cp -r index.html* page_ui.js* en.mo* manifest.webmanifest* service-worker.js* vaduvadoz.js* vaduvadoz.wasm* \
@@ -46,10 +53,6 @@ timeout --kill-after=10 900 node "$root/tests/web/update_check.mjs" "http://127.
   { cat update.out; echo "FAIL: a new build did not replace the kept page whole"; exit 1; }
 kill "$server"; wait "$server" 2> /dev/null || true
 echo "ok: a new build replaced the kept page at the visit after it came, whole: $(grep -c 'update_check: the' update.out) visits, none mixing builds"
-echo "ok: the page loaded, played, saved and replayed in headless Chromium ($(tr '\n' ' ' < figures.txt))"
-echo "ok: a new game opened the guide; nothing of the page covers the picture at 1024 x 768 or on a 390 x 844 touch screen, where the touch buttons drop medals and no F12 hint is drawn"
-# The pictures looked at, where the caller keeps them.
-if [ -n "${E2E_PICTURES:-}" ]; then cp guide.png phone.png page.png frame.png "$E2E_PICTURES/"; fi
 
 recorded=$(field recorded.dat credit)
 [ "$recorded" -lt 500 ] || { echo "FAIL: twelve clicks on the table left the credit at $recorded"; exit 1; }
