@@ -19,6 +19,7 @@
 #include "game/game_state.h"
 #include "game/slot.h"
 #include "game/language.h"
+#include "game/overlay.h"
 
 namespace {
 
@@ -286,13 +287,26 @@ bool WasSaveAndQuitAsked()
     return g_controls.quitAsked;
 }
 
+namespace {
+
+// A notice at the place its Japanese is drawn: in another language the
+// translation keeps the Japanese text's centre (in Japanese, x itself).
+void DrawNotice(int x, int y, const char* japanese, ColorValue colour, ColorValue edge)
+{
+    const char* text = Tr(japanese);
+    if (text != japanese) x += (TextWidth(japanese) - TextWidth(text)) / 2;
+    DrawTextAt(x, y, text, colour, edge);
+}
+
+}  // namespace
+
 void DrawControlsNotice()
 {
     SetDefaultFontSize(35);
     if (g_controls.paused) {
-        DrawTextAt(392, 300, Tr("一時停止中"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+        DrawNotice(392, 300, N_("一時停止中"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
         SetDefaultFontSize(20);
-        DrawTextAt(382, 350, Tr("P キーで再開します"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
+        DrawNotice(382, 350, N_("P キーで再開します"), MakeColor(255, 255, 255), MakeColor(0, 0, 0));
     }
     if (g_controls.noticeShown && ElapsedMilliseconds(g_controls.noticeStart) >= kNoticeMilliseconds) {
         g_controls.noticeShown = false;
@@ -301,7 +315,7 @@ void DrawControlsNotice()
         const PlayerSettings& s = g_controls.settings;
         SetDefaultFontSize(30);
         if (s.mute) {
-            DrawTextAt(412, 500, Tr("消音中 (M)"), MakeColor(255, 255, 0), MakeColor(0, 0, 0));
+            DrawNotice(412, 500, N_("消音中 (M)"), MakeColor(255, 255, 0), MakeColor(0, 0, 0));
         } else {
             char bar[11] = {};
             for (int i = 0; i < 10; ++i) bar[i] = i < s.masterVolume / 10 ? '|' : '.';
