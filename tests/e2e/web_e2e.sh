@@ -82,7 +82,7 @@ echo "ok: a page hidden and closed without F12 saved credit $(field hidden.dat c
 # (page_check saw the click drop a medal: the credit drawn changed.)
 offline=$(field offline.dat credit)
 [ -n "$offline" ] || { echo "FAIL: the page played offline saved no readable record"; exit 1; }
-echo "ok: with the page's server stopped, the kept page loaded, a click dropped a medal and F12 saved (credit $offline)"
+echo "ok: the page can be installed; with its server stopped, the kept page loaded, a click dropped a medal and F12 saved (credit $offline)"
 downloaded=$(awk '$1 == "download_bytes" { print $2 }' figures.txt)
 [ "$downloaded" -le 4500000 ] || { echo "FAIL: the page downloads $downloaded bytes, more than 4.5 MB"; exit 1; }
 echo "ok: the page downloads $downloaded bytes as served (compressed)"

@@ -25,8 +25,9 @@
 //      drop button drops -> phone.png
 //   8. ?language=ja&replay=frame.journal&screenshot=frame-ja.png: visit 4's
 //      picture in Japanese -> frame-ja.png
-//   9. the page's server stopped (SERVER_PID): a visit loads from what the
-//      service worker kept, a click drops a medal, F12 -> offline.dat
+//   9. the page installable (Chromium finds nothing missing); its server
+//      stopped (SERVER_PID): a visit loads from what the service worker
+//      kept, a click drops a medal, F12 -> offline.dat
 // A character the page's font lacks, named by the game, fails the check.
 // The first visit's new game opens the guide (-> guide.png); nothing of
 // the page covers the picture at 1024 x 768 either.
@@ -333,6 +334,9 @@ try {
   // from what the service worker kept, plays, and saves.
   const kept = await b.evaluate(`navigator.serviceWorker.ready.then((r) => r.active && r.active.state)`);
   if (kept !== 'activated') throw new Error(`the page's service worker is ${kept}`);
+  // And the browser can install it (manifest, icons, the worker).
+  const { installabilityErrors } = await b.send('Page.getInstallabilityErrors');
+  if (installabilityErrors.length) throw new Error(`the page cannot be installed: ${JSON.stringify(installabilityErrors)}`);
   process.kill(serverPid, 'SIGTERM');
   await b.waitFor('the page\'s server gone', async () => {
     return !(await new Promise((resolve) => get(url, (r) => { r.resume(); resolve(true); }).on('error', () => resolve(false))));
