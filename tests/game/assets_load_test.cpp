@@ -1,6 +1,6 @@
 // Tests of the game's asset loading against the generated assets: the medal
 // model follows the option, a missing file only leaves its own handle empty,
-// and the packed folders serve the same names.
+// the packed folders serve the same names, and a language's own models.
 #include "game/assets.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
 #include "game/game_state.h"
+#include "game/language.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 
 namespace {
@@ -78,6 +79,37 @@ TEST_F(AssetLoadTest, ThePacksServeTheSameNames)
     }
     EXPECT_EQ(GetModelFrameCount(a.pusher), 7);        // body and six lamps
     EXPECT_EQ(GetModelFrameCount(a.digitSource), 10);  // the ten digits
+}
+
+// In English the cabinet is its language's model (data/en/dis.mqo, whose
+// marquee reads in English), with its other textures taken from data/ by
+// "../": from the folders (the Japanese model removed, so only the English
+// one can load) and from the packs.
+TEST_F(AssetLoadTest, TheCabinetComesFromTheLanguagesFolderWithTheSharedTextures)
+{
+    struct Case {
+        Language language;
+        bool packed;
+        bool loads;
+    };
+    const Case cases[] = {{Language::English, false, true}, {Language::Japanese, false, false}, {Language::English, true, true}};
+    for (const Case& c : cases) {
+        fs::remove_all("data");
+        fs::remove("data.pack");
+        if (c.packed) {
+            fs::copy(fs::path(BUILD_FOLDER) / "data.pack", "data.pack");
+            SetArchiveExtension("pack");
+        } else {
+            CopyFolder("data");
+            fs::remove("data/dis.mqo");
+            SetArchiveExtension("");
+        }
+        SetLanguage(c.language);
+        gameWork = GameWork{};
+        LoadAssets();
+        EXPECT_EQ(gameWork.assets.cabinet != kInvalidHandle, c.loads) << static_cast<int>(c.language) << " packed " << c.packed;
+    }
+    SetLanguage(Language::Japanese);
 }
 
 }  // namespace
