@@ -434,5 +434,5 @@ void CountUpJackpot()
         S.jackpotToCount -= step;
         S.jackpotCounted += step;
     }
-    if (S.jackpotCounted > 9998) S.jackpotCounted = 9999;
+    if (S.jackpotCounted > kCounterLimit) S.jackpotCounted = kCounterLimit;
 }

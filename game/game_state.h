@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -220,7 +221,7 @@ extern GameWork gameWork;
 void SetSaveFolder(const GamePath& folder);
 GamePath SaveFolderFile(const char* name);   // a file beside the save
 // "Savedata.dat", else "data\\Savedata2.dat", else all zero. A damaged save (not
-// a file, of the wrong size, or with counters below zero) is read as the
+// a file, of the wrong size, or with a value SaveDamageOf names) is read as the
 // rules read it, then renamed aside ("Savedata.dat.damaged-DATE-TIME"),
 // said on stderr and kept for the log (TakeSaveDamageNote).
 void LoadGameState();
@@ -237,6 +238,26 @@ constexpr int64_t kAutosaveRuleFrames = 1200;   // a minute of play at 20 rule f
 // (the browser) may save the record itself between two frames, as the
 // autosave writes it; nothing elsewhere.
 void OfferSaveToPage(bool offered);
+// The record's fields in their order, each with the values the rules can leave
+// in it between two frames, when a save is written (every element of an array
+// alike). A loaded record with a value outside them was not written by a game.
+struct SaveField {
+    const char* name;
+    size_t offset;
+    size_t count;        // 1, or an array's length
+    char kind;           // 'i' int32, 'f' float, 'd' double
+    double lowest, highest;   // ±infinity: no bound (floats must still be numbers)
+    bool zeroToo;        // 0 as well: the value before the rules first set the field
+    bool (*isValue)(int32_t value);   // the values of a field of states, or nullptr
+};
+std::span<const SaveField> SaveFields();
+// What is out of place in a record: "" for one a game could have written, else
+// the first field whose value the rules never leave, with that value and its
+// bounds ("boardPosition -2576, outside -2560 to 0").
+std::string SaveDamageOf(const GameState& state);
+// A record's fields by name, one "name value" line each (array elements as
+// "name[i] value", floats to 9 significant digits), for scripts that check a save.
+std::string FormatSaveFields(const GameState& state);
 bool LoadGameStateFile(const GamePath& path);   // all zero, then the file's bytes; false if it cannot be opened
 bool SaveGameStateFile(const GamePath& path);   // false (and one line on stderr) if it could not be written
 void ApplyStartupDefaults();    // credit 500 / lottery range 400 for a new game; range 250 if unset

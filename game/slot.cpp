@@ -27,7 +27,6 @@ namespace {
 
 GameState& S = gameState;
 
-constexpr int kSymbols = 15;
 constexpr int kFreeSpin[3] = {6, 8, 12};
 
 // Result classes by lottery draw, and the symbol all three reels stop on.
@@ -404,8 +403,8 @@ void StepReelStop()
 
 void ClampLotteryRange()
 {
-    if (S.lotteryRange < 160) S.lotteryRange = 160;
-    if (S.lotteryRange > 500) S.lotteryRange = 500;
+    if (S.lotteryRange < kLotteryRangeLowest) S.lotteryRange = kLotteryRangeLowest;
+    if (S.lotteryRange > kLotteryRangeHighest) S.lotteryRange = kLotteryRangeHighest;
 }
 
 void PayResult()

@@ -7,27 +7,7 @@
 // starts a bonus sequence (game/bonus.h), which share slotState with the slot.
 #pragma once
 
-// slotState values.
-enum SlotState : int {
-    kSlotIdle = 0,
-    kSlotLottery = 1,
-    kSlotSpinUp = 2,
-    kSlotStopping = 3,
-    kSlotResult = 4,
-    kSlotPayingOut = 5,
-    kSlotBoardStep = 6,
-    kSlotPusherRetreat = 7,
-    kSlotLiftRising = 8,
-    kSlotBallRising = 10,
-    kSlotCameraToRoulette = 11,
-    kSlotBallWait = 12,
-    kSlotBallCue = 13,
-    kSlotRoulette = 14,
-    kSlotCameraBack = 16,
-    kSlotFinalBonus = 17,
-    kSlotJackpotPayout = 18,
-    kSlotFever = 19,
-};
+#include "game/record_values.h"
 
 // Slot states of the bonus sequences, as ranges.
 constexpr bool IsBallLift(int slotState) { return slotState >= kSlotLiftRising && slotState <= kSlotBallRising; }
@@ -35,38 +15,6 @@ constexpr bool IsBallLift(int slotState) { return slotState >= kSlotLiftRising &
 constexpr bool IsJackpotRoulette(int slotState) { return slotState >= kSlotBallWait && slotState <= kSlotFinalBonus; }
 // The camera at the roulette: the reels are not drawn.
 constexpr bool IsAtRoulette(int slotState) { return slotState >= kSlotCameraToRoulette && slotState <= kSlotFinalBonus; }
-
-// The press challenge's stages of the reel stop (slotStage): its picture shown
-// (30 frames), then the presses counted for 5 seconds.
-constexpr int kChallengeStageShown = -1;
-constexpr int kChallengeStagePressing = 3;
-
-// Result classes (slotClass) that do more than pay.
-enum SlotClass : int {
-    kClassLoss = -1,
-    kClassBallLift = 10,
-    kClassBoardStep = 11,
-    kClassOddsShuffle = 13,
-    kClassFever = 14,
-    kClassCount = 15,   // classes 0 .. 14
-};
-
-// The board track (boardPosition, in pixels of its picture): a step moves it
-// one 256-pixel square to the left, 16 pixels a frame; its last square starts
-// jackpot mode.
-constexpr int kBoardSquareWidth = 256;
-constexpr int kBoardSlidePerFrame = 16;
-constexpr int kBoardJackpotSquare = -2560;
-constexpr int kBoardSquareBeforeJackpot = kBoardJackpotSquare + kBoardSquareWidth;
-
-// slotPresentation values.
-enum SlotPresentation : int {
-    kPresentPlain = 0,
-    kPresentReach = 1,
-    kPresentRevival = 2,
-    kPresentLineShift = 3,
-    kPresentChallenge = 4,
-};
 
 void StepSlotMachine();     // one frame of the slot and of the bonus sequences
 void SpawnPayoutMedals();   // releases queued medals onto the stage, two per four frames

@@ -87,7 +87,7 @@ void StepJackpotFeed()
     if (S.jackpotAccumulator >= 1) {
         S.jackpotAccumulator -= 1;
         S.jackpotPool += 1;
-        if (S.jackpotPool > 9998) S.jackpotPool = 9999;
+        if (S.jackpotPool > kCounterLimit) S.jackpotPool = kCounterLimit;
     }
 }
 
@@ -310,7 +310,7 @@ bool StepOnSlope(int p)
     float* z = S.medalZ;
     int32_t* state = S.medalState;
     const bool caught = CatchInPocket(p);
-    if (S.stock > 4) S.stock = 4;
+    if (S.stock > kStockLimit) S.stock = kStockLimit;
     if (caught) return false;   // a caught medal has left the table
     z[p] -= kFallStepZ;
     y[p] += kFallStepY;

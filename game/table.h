@@ -6,21 +6,7 @@
 // between live medals of the same level.
 #pragma once
 
-// Medal motion states (GameState::medalState).
-enum MedalState : int {
-    kMedalEmpty = 0,
-    kMedalOnRail = 1,
-    kMedalPayoutFromLeft = -2,
-    kMedalPayoutFromRight = -3,
-    kMedalDropping = 2,
-    kMedalOnStage = 3,
-    kMedalOnSlope = 4,
-    kMedalSettling = -5,
-    kMedalBehindPusher = 5,
-    kMedalFrontArea = 6,
-    kMedalFallingOff = 7,
-    kMedalBallRising = -500,
-};
+#include "game/record_values.h"
 
 void StepTable();             // one frame; the contact pushes use a grid of live medals per level
 void StepTablePlain();        // the same frame with the plain nested loop of PushMedals calls

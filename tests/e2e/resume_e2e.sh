@@ -2,7 +2,8 @@
 # End-to-end check that the game resumes a save as a player would: saves made
 # by the simulator in the middle of a spin, of the fever game and of jackpot
 # mode come back in that sequence with its music (the pieces replaced by
-# tones of their own pitch, heard in the mix), and a table full of medals
+# tones of their own pitch, heard in the mix), each started as a sound save
+# (no damage note, nothing set aside), as is an hour of play, and a table full of medals
 # comes back with the same medals where they were (F12 saves again after a
 # moment of play).
 #   resume_e2e.sh GAME BUILD_FOLDER
@@ -23,6 +24,19 @@ play_then_f12() {
   quit_with_f12 "$game_pid"
 }
 
+# The start took the save as sound: said nothing of damage, set nothing aside.
+started_sound() {
+  ! grep -q 'damaged' game.err || { echo "FAIL: $1: the start called the save damaged:"; cat game.err; exit 1; }
+  ! compgen -G 'Savedata.dat.damaged-*' > /dev/null || { echo "FAIL: $1: the save was set aside"; ls; exit 1; }
+}
+
+# An hour of play with board steps, lifts and fever games.
+"$build/vaduvadoz-sim" --seed 1 --credit 1000 --tap Z/3 --space-when-asked --frames 72000 --save Savedata.dat > /dev/null
+[ "$(save_field Savedata.dat boardPosition)" -lt 0 ] || { echo "FAIL: the hour of play took no board step"; exit 1; }
+play_then_f12 1.5
+started_sound "an hour of play"
+echo "ok: an hour of play (board at $(save_field Savedata.dat boardPosition)) starts as a sound save"
+
 # name, simulator stop, music expected, slot states accepted after the resume
 while read -r name until music states; do
   sim --frames 400000 --until "$until" --save Savedata.dat
@@ -31,6 +45,7 @@ while read -r name until music states; do
   play_then_f12 1.5
   after=$(save_field Savedata.dat slotState)
   heard=$(music_in_mix mix.raw 0.6)
+  started_sound "$name"
   [[ " $states " == *" $after "* ]] || { echo "FAIL: $name saved in slot state $before, resumed into $after"; exit 1; }
   [ "$(save_field Savedata.dat stock)" -ge "$stockBefore" ] || { echo "FAIL: $name: the resumed game spun again"; exit 1; }
   [ "$heard" = "$music" ] || { echo "FAIL: $name: music $heard heard, music $music expected"; exit 1; }

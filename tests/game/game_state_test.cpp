@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -150,7 +151,7 @@ TEST_F(SaveFileTest, DamagedSavesAreKeptAsideAndTheStartIsTheRulesOwn)
         {"cut at 100 bytes", RandomBytes(100, 7), false, "100 bytes"},
         {"empty", {}, false, "0 bytes"},
         {"a byte too long", std::vector<uint8_t>(kGameStateSize + 1, 0), false, "28297 bytes"},
-        {"a credit below zero", negative, false, "below zero"},
+        {"a credit below zero", negative, false, "credit -1, outside 0 to 99999"},
         {"a folder", {}, true, "not a file"},
     };
     for (const auto& c : cases) {
@@ -187,6 +188,91 @@ TEST_F(SaveFileTest, DamagedSavesAreKeptAsideAndTheStartIsTheRulesOwn)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(TakeSaveDamageNote().empty());
     EXPECT_TRUE(fs::exists("Savedata.dat"));
+}
+
+// The check follows each field's own range: one value the rules never leave
+// in a field, in a record that is otherwise a game's, is named with the field;
+// the odd values the rules do leave (a board scrolled to its last square or
+// half-way between two, the ball stock of a jackpot mode reached without a
+// ball, fields not set yet) are not damage.
+TEST(SaveDamageTest, AnImpossibleValueInAnyCheckedFieldIsNamedAndThePossibleOnesAreNot)
+{
+    const struct {
+        void (*set)(GameState&);
+        const char* said;   // "" for a sound record
+    } cases[] = {
+        {[](GameState&) {}, ""},
+        {[](GameState& s) { s.boardPosition = -2560; }, ""},
+        {[](GameState& s) { s.boardPosition = -1296; }, ""},
+        {[](GameState& s) { s.ballStock = -1; s.slotState = 14; }, ""},
+        {[](GameState& s) { s.lotteryRange = 0; s.challengeNeeded = 0; s.liftHeight = 0; }, ""},
+        {[](GameState& s) { s.discAngle = 359.5f; s.reelAngle[2] = -359.9f; s.cameraAdvance = 620; }, ""},
+        {[](GameState& s) { s.medalState[999] = -500; s.medalLevel[999] = -1; s.medalY[999] = -252; }, ""},
+        {[](GameState& s) { s.payoutQueue = 2000000; s.pusherPosition = 3.5f; s.reserved1[3] = -7; }, ""},
+        {[](GameState& s) { s.pocketLit[1] = 2; }, "pocketLit[1] 2"},
+        {[](GameState& s) { s.pocketTimer[0] = -1; }, "pocketTimer[0] -1"},
+        {[](GameState& s) { s.pusherMode = 3; }, "pusherMode 3"},
+        {[](GameState& s) { s.pusherSpeed = INFINITY; }, "pusherSpeed inf"},
+        {[](GameState& s) { s.aimOffset = 95; }, "aimOffset 95"},
+        {[](GameState& s) { s.discAngle = 360; }, "discAngle 360"},
+        {[](GameState& s) { s.medalState[17] = 8; }, "medalState[17] 8, not one of its states"},
+        {[](GameState& s) { s.medalLevel[3] = 6; }, "medalLevel[3] 6"},
+        {[](GameState& s) { s.medalX[500] = std::nanf(""); }, "medalX[500] nan"},
+        {[](GameState& s) { s.medalIsBall[0] = -1; }, "medalIsBall[0] -1"},
+        {[](GameState& s) { s.ballState = 5; }, "ballState 5"},
+        {[](GameState& s) { s.ballOrbitAngle = std::nan(""); }, "ballOrbitAngle nan"},
+        {[](GameState& s) { s.stock = 5; }, "stock 5, outside 0 to 4"},
+        {[](GameState& s) { s.lotteryRange = 159; }, "lotteryRange 159, outside 160 to 500 (or 0)"},
+        {[](GameState& s) { s.reelAngle[0] = 0.5f; }, "reelAngle[0] 0.5"},
+        {[](GameState& s) { s.payoutQueue = -1; }, "payoutQueue -1, outside 0 to any"},
+        {[](GameState& s) { s.jackpotPool = 10000; }, "jackpotPool 10000"},
+        {[](GameState& s) { s.jackpotAccumulator = -0.5f; }, "jackpotAccumulator -0.5"},
+        {[](GameState& s) { s.boardPosition = -2576; }, "boardPosition -2576, outside -2560 to 0"},
+        {[](GameState& s) { s.boardPosition = 16; }, "boardPosition 16"},
+        {[](GameState& s) { s.messageIndex = 8; }, "messageIndex 8"},
+        {[](GameState& s) { s.lostCount = -3; }, "lostCount -3"},
+        {[](GameState& s) { s.wonCount = -3; }, "wonCount -3"},
+        {[](GameState& s) { s.ballStock = -2; }, "ballStock -2"},
+        {[](GameState& s) { s.jackpotCounted = 10000; }, "jackpotCounted 10000"},
+        {[](GameState& s) { s.jackpotToCount = -1; }, "jackpotToCount -1"},
+        {[](GameState& s) { s.jackpotTaken = 2; }, "jackpotTaken 2"},
+        {[](GameState& s) { s.feverPhase = 11; }, "feverPhase 11"},
+        {[](GameState& s) { s.feverTimer = -1; }, "feverTimer -1"},
+        {[](GameState& s) { s.feverWidthA = 528; }, "feverWidthA 528"},
+        {[](GameState& s) { s.feverWidthB = -16; }, "feverWidthB -16"},
+        {[](GameState& s) { s.feverClock = 6008; }, "feverClock 6008"},
+        {[](GameState& s) { s.feverCount = -1; }, "feverCount -1"},
+        {[](GameState& s) { s.feverMultiplier = 5; }, "feverMultiplier 5"},
+        {[](GameState& s) { s.credit = 100000; }, "credit 100000"},
+        {[](GameState& s) { s.windowSizeOption = 3; }, "windowSizeOption 3"},
+        {[](GameState& s) { s.screenModeOption = -1; }, "screenModeOption -1"},
+        {[](GameState& s) { s.medalModelOption = 2; }, "medalModelOption 2"},
+        {[](GameState& s) { s.slotPresentation = 5; }, "slotPresentation 5"},
+        {[](GameState& s) { s.slotStage = -2; }, "slotStage -2"},
+        {[](GameState& s) { s.slotCounter = -1; }, "slotCounter -1"},
+        {[](GameState& s) { s.slotTickCounter = -1; }, "slotTickCounter -1"},
+        {[](GameState& s) { s.reelTarget[2] = 15; }, "reelTarget[2] 15"},
+        {[](GameState& s) { s.slotClass = -2; }, "slotClass -2"},
+        {[](GameState& s) { s.challengeNeeded = 4; }, "challengeNeeded 4"},
+        {[](GameState& s) { s.challengePresses = -1; }, "challengePresses -1"},
+        {[](GameState& s) { s.challengeReelAngle = -360; }, "challengeReelAngle -360"},
+        {[](GameState& s) { s.cameraLift = 170; }, "cameraLift 170"},
+        {[](GameState& s) { s.cameraAdvance = -10; }, "cameraAdvance -10"},
+        {[](GameState& s) { s.slotState = 20; }, "slotState 20"},
+        {[](GameState& s) { s.liftHeight = 22; }, "liftHeight 22"},
+    };
+    for (const auto& c : cases) {
+        GameState state{};
+        state.credit = 500;
+        state.lotteryRange = 400;
+        c.set(state);
+        const std::string damage = SaveDamageOf(state);
+        if (*c.said == '\0') {
+            EXPECT_EQ(damage, "");
+        } else {
+            EXPECT_EQ(damage.rfind(c.said, 0), 0u) << damage << " where " << c.said << " was to be said";
+        }
+    }
 }
 
 // Each save keeps the one it replaces as Savedata.dat.bak, when that is a

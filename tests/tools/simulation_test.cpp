@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/frame.h"
 #include "game/game_state.h"
 #include "tests/temp_folder.h"
 
@@ -208,6 +210,89 @@ TEST_F(SimulationRunTest, LongRunReachesEveryBonusSequence)
     const std::string report = FormatSimulationReport(options, result);
     EXPECT_NE(report.find("jackpot modes"), std::string::npos);
     std::printf("%s", report.c_str());
+}
+
+// Every record the rules leave between two frames is one the save's check
+// takes as sound, and a save written from it starts the game without a note:
+// along long runs of several scripts and seeds that together pass through
+// every phase (board steps, the lift, jackpot mode and its roulette, with a
+// ball won and without, the fever game, the press challenge, the credit run
+// out). Saves once were set aside as damaged from the first board step on.
+TEST_F(SimulationRunTest, RecordsAlongLongRunsThroughEveryPhaseAreSoundSaves)
+{
+    namespace fs = std::filesystem;
+    struct Script {
+        std::vector<const char*> args;
+        uint32_t seeds;
+    };
+    const Script scripts[] = {
+        {{"--frames", "60000", "--credit", "99999", "--hold", "A", "--aim", "sweep", "--space-when-asked"}, 1},
+        {{"--frames", "24000", "--credit", "1000", "--tap", "Z/3", "--space-when-asked"}, 3},
+        {{"--frames", "12000", "--tap", "X/2", "--tap", "Space/3"}, 2},   // no top-up: the credit runs out
+        // The board put before its last square every 1500 frames: jackpot
+        // modes come soon, some before a ball was won.
+        {{"--frames", "40000", "--credit", "3000", "--hold", "S", "--hold", "T", "--tap", "F3/1500", "--space-when-asked"},
+         2},
+    };
+    GameStats seen{};
+    int64_t creditOuts = 0, frames = 0, savesStarted = 0;
+    bool ballStockBelowZero = false;
+    for (const Script& script : scripts) {
+        for (uint32_t seed = 1; seed <= script.seeds; ++seed) {
+            SimulationOptions options;
+            std::string error;
+            std::vector<const char*> args = script.args;
+            const std::string seedText = std::to_string(seed);
+            for (const char* a : {"--seed", seedText.c_str(), "--save", "-"}) args.push_back(a);
+            ASSERT_TRUE(Parse(args, options, error)) << error;
+            SCOPED_TRACE(options.scriptText + " seed " + seedText);
+            std::string damage;
+            int32_t slotStateBefore = -1;
+            options.afterFrame = [&](int64_t frame) {
+                ++frames;
+                if (IsCreditOut()) ++creditOuts;
+                if (gameState.ballStock < 0) ballStockBelowZero = true;
+                const bool changed = gameState.slotState != slotStateBefore;
+                slotStateBefore = gameState.slotState;
+                if (!damage.empty() || (frame % 4 != 0 && !changed)) return;
+                damage = SaveDamageOf(gameState);
+                if (!damage.empty()) damage = "frame " + std::to_string(frame) + ": " + damage;
+                if (frame % 6007 != 0) return;
+                // The whole way: written, then started from as the game starts.
+                const GameState record = gameState;
+                ASSERT_TRUE(SaveGameStateFile(GamePath("Savedata.dat")));
+                LoadGameState();
+                ++savesStarted;
+                EXPECT_EQ(std::memcmp(&record, &gameState, sizeof record), 0);
+                EXPECT_EQ(TakeSaveDamageNote(), "") << "frame " << frame;
+                EXPECT_TRUE(fs::exists("Savedata.dat")) << "frame " << frame;
+            };
+            RunSimulation(options);
+            EXPECT_EQ(damage, "");
+            const GameStats& stats = gameWork.stats;
+            seen.boardSteps += stats.boardSteps;
+            seen.ballLifts += stats.ballLifts;
+            seen.jackpotModes += stats.jackpotModes;
+            seen.rouletteBalls += stats.rouletteBalls;
+            seen.feverGames += stats.feverGames;
+            seen.challengesWon += stats.challengesWon;
+            seen.challengesTimedOut += stats.challengesTimedOut;
+        }
+    }
+    EXPECT_GE(seen.boardSteps, 10);
+    EXPECT_GE(seen.ballLifts, 1);
+    EXPECT_GE(seen.jackpotModes, 2);
+    EXPECT_GE(seen.rouletteBalls, 2);
+    EXPECT_GE(seen.feverGames, 2);
+    EXPECT_GE(seen.challengesWon, 1);
+    EXPECT_GE(seen.challengesTimedOut, 1);
+    EXPECT_GE(creditOuts, 1);
+    EXPECT_TRUE(ballStockBelowZero);
+    EXPECT_GE(savesStarted, 10);
+    std::printf("%lld frames: %lld board steps, %lld lifts, %lld jackpot modes, %lld fever games\n",
+                static_cast<long long>(frames), static_cast<long long>(seen.boardSteps),
+                static_cast<long long>(seen.ballLifts), static_cast<long long>(seen.jackpotModes),
+                static_cast<long long>(seen.feverGames));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
@@ -556,88 +555,6 @@ std::string FormatSimulationReport(const SimulationOptions& options, const Simul
         s.lotteryRange, s.slotState);
     if (!options.savePath.empty()) {
         add("save %s %s\n", result.saved ? "written to" : "NOT written to", TerminalText(options.savePath.Utf8()).c_str());
-    }
-    return out;
-}
-
-namespace {
-
-struct SaveField {
-    const char* name;
-    size_t offset;
-    size_t count;   // 1, or an array's length
-    char kind;      // 'i' int32, 'f' float, 'd' double
-};
-
-template <typename Member>
-constexpr SaveField Field(const char* name, size_t offset)
-{
-    using Element = std::remove_all_extents_t<Member>;
-    static_assert(std::is_same_v<Element, int32_t> || std::is_same_v<Element, float> || std::is_same_v<Element, double>);
-    return SaveField{name, offset, sizeof(Member) / sizeof(Element),
-                     std::is_same_v<Element, double> ? 'd' : std::is_same_v<Element, float> ? 'f' : 'i'};
-}
-
-#define SAVE_FIELD(member) Field<decltype(GameState::member)>(#member, offsetof(GameState, member))
-
-constexpr SaveField kSaveFields[] = {
-    SAVE_FIELD(pocketLit), SAVE_FIELD(pocketTimer), SAVE_FIELD(pusherPosition), SAVE_FIELD(pusherSpeed),
-    SAVE_FIELD(pusherMode), SAVE_FIELD(aimOffset), SAVE_FIELD(discAngle), SAVE_FIELD(medalState),
-    SAVE_FIELD(medalLevel), SAVE_FIELD(medalX), SAVE_FIELD(medalY), SAVE_FIELD(medalZ), SAVE_FIELD(medalTilt),
-    SAVE_FIELD(medalIsBall), SAVE_FIELD(ballState), SAVE_FIELD(ballRadius), SAVE_FIELD(ballSpeed),
-    SAVE_FIELD(ballOrbitAngle), SAVE_FIELD(ballX), SAVE_FIELD(ballY), SAVE_FIELD(ballZ), SAVE_FIELD(reserved0),
-    SAVE_FIELD(ballLeaveTime), SAVE_FIELD(stock), SAVE_FIELD(lotteryRange), SAVE_FIELD(reelAngle),
-    SAVE_FIELD(payoutQueue), SAVE_FIELD(jackpotPool), SAVE_FIELD(jackpotAccumulator), SAVE_FIELD(boardPosition),
-    SAVE_FIELD(messageIndex), SAVE_FIELD(lostCount), SAVE_FIELD(wonCount), SAVE_FIELD(ballStock),
-    SAVE_FIELD(jackpotCounted), SAVE_FIELD(jackpotToCount), SAVE_FIELD(jackpotTaken), SAVE_FIELD(feverPhase),
-    SAVE_FIELD(feverTimer), SAVE_FIELD(feverWidthA), SAVE_FIELD(feverWidthB), SAVE_FIELD(feverClock),
-    SAVE_FIELD(feverCount), SAVE_FIELD(feverMultiplier), SAVE_FIELD(credit), SAVE_FIELD(windowSizeOption),
-    SAVE_FIELD(screenModeOption), SAVE_FIELD(medalModelOption), SAVE_FIELD(reserved1), SAVE_FIELD(slotPresentation),
-    SAVE_FIELD(slotStage), SAVE_FIELD(slotCounter), SAVE_FIELD(slotTickCounter), SAVE_FIELD(reelTarget),
-    SAVE_FIELD(slotClass), SAVE_FIELD(slotDraw), SAVE_FIELD(slotPresentationRoll), SAVE_FIELD(slotAux),
-    SAVE_FIELD(challengeNeeded), SAVE_FIELD(challengePresses), SAVE_FIELD(challengeReelAngle), SAVE_FIELD(reserved2),
-    SAVE_FIELD(cameraLift), SAVE_FIELD(cameraAdvance), SAVE_FIELD(slotState), SAVE_FIELD(liftHeight),
-};
-
-#undef SAVE_FIELD
-
-// Every byte of the record belongs to exactly one field.
-constexpr size_t FieldBytes()
-{
-    size_t bytes = 0;
-    for (const SaveField& f : kSaveFields) bytes += f.count * (f.kind == 'd' ? 8 : 4);
-    return bytes;
-}
-static_assert(FieldBytes() == sizeof(GameState));
-
-}  // namespace
-
-std::string FormatSaveFields(const GameState& state)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&state);
-    std::string out;
-    char line[128];
-    for (const SaveField& f : kSaveFields) {
-        for (size_t i = 0; i < f.count; ++i) {
-            char name[64];
-            if (f.count == 1) std::snprintf(name, sizeof name, "%s", f.name);
-            else std::snprintf(name, sizeof name, "%s[%zu]", f.name, i);
-            const uint8_t* at = bytes + f.offset + i * (f.kind == 'd' ? 8 : 4);
-            if (f.kind == 'i') {
-                int32_t v;
-                std::memcpy(&v, at, sizeof v);
-                std::snprintf(line, sizeof line, "%s %d\n", name, v);
-            } else if (f.kind == 'f') {
-                float v;
-                std::memcpy(&v, at, sizeof v);
-                std::snprintf(line, sizeof line, "%s %.9g\n", name, static_cast<double>(v));
-            } else {
-                double v;
-                std::memcpy(&v, at, sizeof v);
-                std::snprintf(line, sizeof line, "%s %.17g\n", name, v);
-            }
-            out += line;
-        }
     }
     return out;
 }

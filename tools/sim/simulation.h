@@ -77,9 +77,6 @@ SimulationResult RunSimulation(const SimulationOptions& options);
 // written to options.picturePath. The same seed, save and input give the same
 // save as without drawing.
 SimulationResult RunSimulationDrawn(const SimulationOptions& options, std::string& error);
-// A record's fields by name, one "name value" line each (array elements as
-// "name[i] value", floats to 9 significant digits), for scripts that check a save.
-std::string FormatSaveFields(const GameState& state);
 std::string FormatSimulationReport(const SimulationOptions& options, const SimulationResult& result);
 
 extern const char* const kSimulationUsage;
