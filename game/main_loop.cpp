@@ -354,6 +354,8 @@ void ChooseFolders(RunOptions& options)
 
 namespace {
 
+constexpr const char* kWindowTitle = "vaduvadoz！ ＜グランフォルテ＞";
+
 // An output the run was asked to write must not be one of the game's own
 // files, which it would overwrite (a journal recorded over the save is
 // played as a machine at the next start): false and a message when one is.
@@ -432,7 +434,7 @@ void SetUpEngine(const RunOptions& options)
         SetWindowScaleChoices({0.625, 0.78125, 1.0});
     }
     if (settings.fullScreen >= 0) ChangeWindowMode(settings.fullScreen == 1 ? 0 : 1);
-    SetWindowTitle("vaduvadoz！ ＜グランフォルテ＞");
+    SetWindowTitle(kWindowTitle);
     SetDrawOnceWhenInactive(1);   // the paused notice is drawn when the window goes behind others
     SetLogOutputEnabled(0);
     // Diagnosis: Log.txt in the working folder; "0" or nothing leaves it off.
@@ -644,13 +646,24 @@ int RunGame(const RunOptions& given)
         std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(error).c_str());
         return 2;
     }
+    // One copy at a time, checked before anything is written: a second copy
+    // would open the first one's journal, save and settings.
+    SetWindowTitle(kWindowTitle);
+    if (!ClaimSingleInstance()) {
+        std::fprintf(stderr, "vaduvadoz: another copy of the game is running: this one does not start\n");
+        return -1;
+    }
     if (!PrepareRun(options, error)) {
         std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(error).c_str());
+        ReleaseSingleInstance();
         return 1;
     }
     const bool newGame = IsNewGame();
     SetUpEngine(options);
-    if (InitializeEngine() == -1) return -1;
+    if (InitializeEngine() == -1) {
+        ReleaseSingleInstance();
+        return -1;
+    }
     if (const std::string damage = TakeSaveDamageNote(); !damage.empty()) WriteLog((damage + "\n").c_str());
     if (SelectDrawTarget(kDrawTargetBack) != 0) return -1;
     const bool demo = options.demoSeconds > 0 && options.replayFile.empty();

@@ -68,6 +68,7 @@ struct WindowModule {
     WindowState state;
     std::map<int, IconPicture> icons;
     void (*repaint)() = nullptr;
+    bool instanceClaimed = false;   // the one-copy lock is held (ClaimSingleInstance or the window's start)
 };
 
 WindowModule& TheWindow()
@@ -394,10 +395,8 @@ int CreateMainWindow()
     state = WindowState{};
     ResetInputDevices();
 
-    if (s.className.empty()) s.className = s.title.empty() ? kDefaultClassName : s.title;
-
     WriteLog("ソフトの二重起動検査... ");
-    if (!PlatformAcquireInstance(ShiftJisToUtf8(s.className.c_str()))) {
+    if (!ClaimSingleInstance()) {
         WriteLog("二重起動されています、ソフトを終了します\n");
         RequestQuit();
         return kSecondInstance;
@@ -425,7 +424,7 @@ int CreateMainWindow()
         WriteLog("ウインドウの作成に失敗しました\n");
         WriteLogFormat("(%s)", error.c_str());
         RequestQuit();
-        PlatformReleaseInstance();
+        ReleaseSingleInstance();
         return -1;
     }
     WriteLog("ウインドウの作成に成功しました\n");
@@ -485,7 +484,23 @@ void CloseMainWindow()
     }
     SetVirtualKeySource(nullptr);
     SetPointerPlaceMapper(nullptr);
+    ReleaseSingleInstance();
+}
+
+bool ClaimSingleInstance()
+{
+    WindowModule& window = TheWindow();
+    if (window.instanceClaimed) return true;
+    WindowSettings& s = window.settings;
+    if (s.className.empty()) s.className = s.title.empty() ? kDefaultClassName : s.title;
+    window.instanceClaimed = PlatformAcquireInstance(ShiftJisToUtf8(s.className.c_str()));
+    return window.instanceClaimed;
+}
+
+void ReleaseSingleInstance()
+{
     PlatformReleaseInstance();
+    TheWindow().instanceClaimed = false;
 }
 
 bool WindowToScreenPlace(int windowX, int windowY, int& x, int& y)

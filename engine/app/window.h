@@ -54,6 +54,13 @@ void GetWindowClientSize(int& width, int& height);      // the window's real cli
 int GetDesktopColourBits();                             // 32 when unknown
 int GetDisplayRefreshRate();                            // the desktop's refresh rate in Hz; 0 when unknown
 
+// The one-copy check on its own, ahead of the engine's start: a program that
+// writes files as it starts claims it before it touches them. true, or false
+// when another copy (the same window class) runs. The window made later keeps
+// the claim; CloseMainWindow or ReleaseSingleInstance gives it back.
+bool ClaimSingleInstance();
+void ReleaseSingleInstance();
+
 // Engine internals: the window step of the start-up, shutdown and the window procedure.
 constexpr int kSecondInstance = -2;
 bool IsWindowActive();            // in the foreground

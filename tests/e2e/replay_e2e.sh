@@ -6,7 +6,8 @@
 # same bytes. A journal made by the simulator replays in the window to the
 # simulator's save, whatever keys the player presses meanwhile, and the
 # demonstration plays it the same; F12 ends a replay early; no replay touches
-# the player's save; a recording killed in play still replays.
+# the player's save; a recording killed in play still replays; a second copy
+# started meanwhile touches none of the first one's files.
 #   replay_e2e.sh GAME BUILD_FOLDER
 set -euo pipefail
 game=$1
@@ -130,20 +131,45 @@ wait_end "$pid" 60
 grep -q "cut off after frame" sim.err || { echo "FAIL: the cut was not told"; cat sim.err; exit 1; }
 echo "ok: a recording killed in play replays: $(sed -n 's/^vaduvadoz-sim: //p' sim.err)"
 
-# 5. A journal that is not one is refused before any window opens.
+# 5. A second copy started while a recording plays is refused before it opens
+# or writes anything: the first copy's journal, save, backup and settings stay
+# as they were, and the journal replays.
+"$game" --record first.journal > game.out 2> game.err &
+pid=$!
+window=$(game_window "$pid")
+wait_playing "$window" "$pid"
+press_for_credit "$window" z
+files() { md5sum Savedata.dat* settings.ini 2> /dev/null; }
+files > files-before.txt
+journal_before=$(stat -c %s first.journal)
+status=0
+"$game" --record first.journal --window 800x600 --music-volume 7 > second.out 2> second.err || status=$?
+[ "$status" = 255 ] && grep -q "another copy" second.err ||
+  { echo "FAIL: the second copy ended with $status"; cat second.err; exit 1; }
+files > files-after.txt
+diff files-before.txt files-after.txt || { echo "FAIL: the refused second copy changed the first one's files"; exit 1; }
+[ "$(stat -c %s first.journal)" -ge "$journal_before" ] && [ "$journal_before" -gt 0 ] ||
+  { echo "FAIL: the refused second copy cut the first one's journal ($journal_before bytes before)"; exit 1; }
+quit_with_f12 "$pid"
+"$build/vaduvadoz-sim" --replay first.journal --save first-replayed.dat > /dev/null 2> sim.err ||
+  { echo "FAIL: the first copy's journal does not replay"; cat sim.err; exit 1; }
+same Savedata.dat first-replayed.dat
+echo "ok: a second copy is refused (status 255) and leaves the first one's journal, save and settings as they were"
+
+# 6. A journal that is not one is refused before any window opens.
 status=0
 "$game" --replay recorded.dat > game.out 2> game.err || status=$?
 [ "$status" = 1 ] && grep -q "not a journal" game.err || { echo "FAIL: a save given as a journal: $status"; cat game.err; exit 1; }
 echo "ok: a file that is not a journal is refused"
 
-# 6. A recording that cannot be written ends with status 1 and says why.
+# 7. A recording that cannot be written ends with status 1 and says why.
 status=0
 "$game" --demo 2 --record /dev/full > game.out 2> game.err || status=$?
 [ "$status" = 1 ] && grep -q "could not be written" game.err ||
   { echo "FAIL: a journal that could not be written ended with $status"; cat game.err; exit 1; }
 echo "ok: a recording that could not be written ends with status 1"
 
-# 7. Every file option takes a name as the player types it, Japanese or
+# 8. Every file option takes a name as the player types it, Japanese or
 # accented, in the folder the game runs from (the build folder's way).
 "$build/vaduvadoz-sim" --load challenge.dat --frames 100 --hold A --record 記録.journal --save 期待.dat > /dev/null
 "$game" --replay 記録.journal --save-to 終了.dat --screenshot 'écran 画面.png' > game.out 2> game.err &
