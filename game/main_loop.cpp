@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/engine.h"
@@ -356,29 +357,70 @@ namespace {
 
 constexpr const char* kWindowTitle = "vaduvadoz！ ＜グランフォルテ＞";
 
-// An output the run was asked to write must not be one of the game's own
-// files, which it would overwrite (a journal recorded over the save is
-// played as a machine at the next start): false and a message when one is.
-bool OutputsSpareTheGamesFiles(const RunOptions& options, std::string& error)
+// The files of the game's own that no output of a run may write over (a
+// journal recorded over the save is played as a machine at the next start; one
+// recorded to the save's temporary file is deleted at the next save): the
+// save, its backup and the temporary files of both, the settings file and its
+// temporary file, and the log. The saves set aside as damaged are matched by
+// their name's beginning (OverwritesAGamesFile).
+std::vector<std::pair<const char*, NativePath>> GamesOwnFiles()
 {
-    const struct { const char* option; NativePath native; } outputs[] = {
-        {"--record", options.recordFile},
-        {"--screenshot", options.screenshotFile},
-        {"--save-to", options.saveToFile},
-    };
-    const struct { const char* what; NativePath native; } own[] = {
-        {"the save", NativePathOf(SaveFolderFile("Savedata.dat"))},
-        {"the settings file", NativePathOf(SaveFolderFile(kSettingsFileName))},
+    const NativePath save = NativePathOf(SaveFolderFile("Savedata.dat"));
+    const NativePath settings = NativePathOf(SaveFolderFile(kSettingsFileName));
+    return {
+        {"the save", save},
+        {"the save's temporary file", NativePath(save.Utf8() + ".tmp")},
+        {"the save's backup", NativePath(save.Utf8() + ".bak")},
+        {"the save's backup", NativePath(save.Utf8() + ".bak.tmp")},
+        {"the settings file", settings},
+        {"the settings file", NativePath(settings.Utf8() + ".tmp")},
         {"the log", NativePath(LogFilePath(AbsoluteNativePath(NativePath(".")).Utf8()))},
     };
-    for (const auto& output : outputs) {
-        for (const auto& file : own) {
-            if (!SameNativeFile(output.native, file.native)) continue;
-            error = std::string(output.option) + " " + output.native.Utf8() + " would write over " + file.what;
-            return false;
+}
+
+// The game's file an output would write over ("" for none), by where the
+// output leads, whether the file is there yet or not.
+std::string OverwritesAGamesFile(const NativePath& output)
+{
+    for (const auto& [what, file] : GamesOwnFiles()) {
+        if (SameNativeFile(output, file)) return what;
+    }
+    const std::string resolved = ResolvedNativePath(output).Utf8();
+    const std::string save = ResolvedNativePath(AbsoluteNativePath(NativePathOf(SaveFolderFile("Savedata.dat")))).Utf8();
+    const size_t slash = save.rfind('/');
+    const std::string damaged = save.substr(0, slash + 1) + "Savedata.dat.damaged-";
+    if (!resolved.empty() && resolved.compare(0, damaged.size(), damaged) == 0) return "a save kept aside as damaged";
+    return "";
+}
+
+// The files the run was asked to read or write, looked at before anything is
+// opened: each must be a regular file or nothing yet (a FIFO would hold the
+// game at its open, a device take what is written and lose it), else status 1;
+// an output must not be one of the game's own files, else status 2. 0 when all
+// is well; the message in `error` otherwise.
+int CheckRunFiles(const RunOptions& options, std::string& error)
+{
+    const struct { const char* option; const NativePath& path; bool output; } files[] = {
+        {"--record", options.recordFile, true},
+        {"--screenshot", options.screenshotFile, true},
+        {"--save-to", options.saveToFile, true},
+        {"--replay", options.replayFile, false},
+        {"--load", options.loadFile, false},
+    };
+    for (const auto& file : files) {
+        if (file.path.empty()) continue;
+        const std::string named = std::string(file.option) + " " + file.path.Utf8();
+        if (!IsFileOrNothing(file.path)) {
+            error = named + " is not a file (a folder, a FIFO or a device)";
+            return 1;
+        }
+        if (!file.output) continue;
+        if (const std::string own = OverwritesAGamesFile(file.path); !own.empty()) {
+            error = named + " would write over " + own;
+            return 2;
         }
     }
-    return true;
+    return 0;
 }
 
 // Reads the record the run starts from (the journal's, the demonstration's,
@@ -642,9 +684,9 @@ int RunGame(const RunOptions& given)
     RunOptions options = given;
     ChooseFolders(options);
     std::string error;
-    if (!OutputsSpareTheGamesFiles(options, error)) {
+    if (const int refused = CheckRunFiles(options, error); refused != 0) {
         std::fprintf(stderr, "vaduvadoz: %s\n", TerminalText(error).c_str());
-        return 2;
+        return refused;
     }
     // One copy at a time, checked before anything is written: a second copy
     // would open the first one's journal, save and settings.

@@ -53,6 +53,11 @@ std::FILE* OpenNativeFile(const NativePath& path, const char* mode)
     return PlatformOpenNativeFile(path.Utf8().c_str(), mode);
 }
 
+bool IsFileOrNothing(const NativePath& path)
+{
+    return PlatformNativeFileKind(path.Utf8()) != PlatformFileKind::Other;
+}
+
 bool FlushFileToDisk(std::FILE* file)
 {
     return PlatformFlushFileToDisk(file);
@@ -69,19 +74,38 @@ NativePath NativePathOf(const GamePath& path)
     return ToNativePath(path.c_str(), native) ? NativePath(native) : NativePath();
 }
 
-bool SameNativeFile(const NativePath& nativeA, const NativePath& nativeB)
+namespace {
+std::filesystem::path FileSystemPath(const std::string& native)
 {
-    const std::string& a = nativeA.Utf8();
-    const std::string& b = nativeB.Utf8();
-    if (a.empty() || b.empty()) return false;
+    return std::filesystem::path(std::u8string(native.begin(), native.end()));
+}
+}  // namespace
+
+NativePath ResolvedNativePath(const NativePath& path)
+{
     namespace fs = std::filesystem;
-    const auto pathOf = [](const std::string& native) {
-        return fs::path(std::u8string(native.begin(), native.end()));
-    };
+    if (path.empty()) return NativePath();
     std::error_code error;
-    if (fs::equivalent(pathOf(a), pathOf(b), error)) return true;
-    const fs::path first = fs::weakly_canonical(fs::absolute(pathOf(a), error), error);
-    if (error) return false;
-    const fs::path second = fs::weakly_canonical(fs::absolute(pathOf(b), error), error);
-    return !error && first == second;
+    fs::path at = fs::absolute(FileSystemPath(path.Utf8()), error);
+    if (error) return NativePath();
+    // The last component's links one by one: a link to a file not yet there
+    // names where the file will be, which the canonical form alone loses.
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(at, error)); ++links) {
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) break;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    at = fs::weakly_canonical(at, error);
+    if (error) return NativePath();
+    const std::u8string text = at.generic_u8string();
+    return NativePath(std::string(text.begin(), text.end()));
+}
+
+bool SameNativeFile(const NativePath& a, const NativePath& b)
+{
+    if (a.empty() || b.empty()) return false;
+    std::error_code error;
+    if (std::filesystem::equivalent(FileSystemPath(a.Utf8()), FileSystemPath(b.Utf8()), error)) return true;
+    const NativePath first = ResolvedNativePath(a);
+    return !first.empty() && first == ResolvedNativePath(b);
 }

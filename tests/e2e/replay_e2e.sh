@@ -162,12 +162,23 @@ status=0
 [ "$status" = 1 ] && grep -q "not a journal" game.err || { echo "FAIL: a save given as a journal: $status"; cat game.err; exit 1; }
 echo "ok: a file that is not a journal is refused"
 
-# 7. A recording that cannot be written ends with status 1 and says why.
-status=0
-"$game" --demo 2 --record /dev/full > game.out 2> game.err || status=$?
-[ "$status" = 1 ] && grep -q "could not be written" game.err ||
-  { echo "FAIL: a journal that could not be written ended with $status"; cat game.err; exit 1; }
-echo "ok: a recording that could not be written ends with status 1"
+# 7. A recording or a screenshot that cannot be written (the disk full: the
+# game's files may not grow, its messages go to a pipe) ends with status 1
+# and says why, and the screenshot leaves no file cut short; a device as
+# either is refused at the start.
+{ (trap '' XFSZ; ulimit -f 0; exec "$game" --demo 2 --record full.journal --screenshot full.png) 2>&1 ||
+  echo "ended with status $?"; } | cat > game.err
+grep -q "journal full.journal could not be written" game.err && grep -q "no screenshot written" game.err &&
+  grep -q "ended with status 1" game.err ||
+  { echo "FAIL: a journal and a screenshot that could not be written ended so:"; cat game.err; exit 1; }
+[ ! -e full.png ] || { echo "FAIL: the screenshot that could not be written left $(stat -c %s full.png) bytes"; exit 1; }
+for option in --record --screenshot; do
+  status=0
+  "$game" --demo 2 "$option" /dev/full > game.out 2> game.err || status=$?
+  [ "$status" = 1 ] && grep -q "not a file" game.err ||
+    { echo "FAIL: $option /dev/full ended with $status"; cat game.err; exit 1; }
+done
+echo "ok: a recording and a screenshot that could not be written end with status 1; a device is refused at the start"
 
 # 8. Every file option takes a name as the player types it, Japanese or
 # accented, in the folder the game runs from (the build folder's way).

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "game/game_state.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -99,6 +106,79 @@ TEST(RunOptionsTest, SettingsGoIntoTheRecordAndOnlyThoseGiven)
     EXPECT_EQ(gameState.screenModeOption, 1);   // not given: as it was
     EXPECT_EQ(gameState.medalModelOption, 1);
     EXPECT_EQ(gameState.credit, 1234);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files a run names are looked at before anything is opened or written.
+// A FIFO or a device is refused with status 1: a FIFO held the game at its
+// end for ever, before its save; a device swallowed a screenshot or a journal
+// and the run said it was written. An output that leads to one of the game's
+// own files, there yet or not, is refused with status 2. Either way the
+// folder is left as it was.
+class RunFilesTest : public test::TempFolderTest {};
+
+TEST_F(RunFilesTest, FifosDevicesAndTheGamesOwnFilesAreRefusedBeforeAnythingIsWritten)
+{
+#ifdef _WIN32
+    const char* device = "NUL";
+#else
+    const char* device = "/dev/null";
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    fs::create_symlink("Savedata.dat", "link-to-the-save");   // a new game: the save is not there yet
+#endif
+    fs::create_directory("folder");
+    struct Case {
+        std::vector<const char*> args;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--screenshot", device}, 1, "not a file"},
+        {{"--record", device}, 1, "not a file"},
+        {{"--demo", "1", "--screenshot", "folder"}, 1, "not a file"},
+        {{"--replay", "folder"}, 1, "not a file"},
+#ifndef _WIN32
+        {{"--screenshot", "pipe"}, 1, "not a file"},
+        {{"--record", "pipe"}, 1, "not a file"},
+        {{"--replay", "pipe"}, 1, "not a file"},
+        {{"--demo", "1", "--load", "pipe"}, 1, "not a file"},
+        {{"--replay", "a.journal", "--save-to", "pipe"}, 1, "not a file"},
+        {{"--demo", "1", "--screenshot", "link-to-the-save"}, 2, "over the save"},
+#endif
+        {{"--demo", "1", "--screenshot", "Savedata.dat"}, 2, "over the save"},
+        {{"--demo", "1", "--screenshot", "folder/../Savedata.dat"}, 2, "over the save"},
+        {{"--demo", "1", "--screenshot", "Savedata.dat.bak"}, 2, "backup"},
+        {{"--record", "Savedata.dat.tmp"}, 2, "temporary file"},
+        {{"--record", "Savedata.dat.bak.tmp"}, 2, "backup"},
+        {{"--demo", "1", "--record", "Savedata.dat.damaged-20270104-205447"}, 2, "damaged"},
+        {{"--demo", "1", "--screenshot", "settings.ini"}, 2, "settings"},
+        {{"--demo", "1", "--screenshot", "settings.ini.tmp"}, 2, "settings"},
+        {{"--demo", "1", "--screenshot", "Log.txt"}, 2, "log"},
+    };
+    const auto folder = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = folder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.args[0]) + " " + c.args[1] + (c.args.size() > 2 ? std::string(" ") + c.args[3] : ""));
+        RunOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, options, error)) << error;
+        testing::internal::CaptureStderr();
+        const int status = RunGame(options);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(folder(), before);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -135,6 +138,31 @@ TEST_F(SimulationRunTest, FileOptionsTakeAnyNameThePlayerTypes)
     }
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), static_cast<std::ptrdiff_t>(4 * names.size()))
         << "no file under another name";
+}
+
+// Every file the simulator is given is looked at before the run: a FIFO
+// (its open would hold the run for ever) or a device (a save or a picture
+// written there is lost, and the run said it was written) is refused, named.
+TEST_F(SimulationRunTest, FifosAndDevicesAreRefusedBeforeTheRun)
+{
+#ifdef _WIN32
+    const char* other = "NUL";
+#else
+    const char* other = "pipe";
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+#endif
+    for (const char* option : {"--load", "--save", "--fields", "--picture", "--record", "--replay", "--csv", "--series",
+                               "--chart"}) {
+        SimulationOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse({option, other}, options, error)) << error;
+        EXPECT_FALSE(SimulationFilesAreFiles(options, error)) << option;
+        EXPECT_NE(error.find(std::string(option) + " " + other + " is not a file"), std::string::npos) << error;
+    }
+    SimulationOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--load", "not-there.dat", "--save", "new.dat"}, options, error)) << error;
+    EXPECT_TRUE(SimulationFilesAreFiles(options, error)) << error;
 }
 
 TEST_F(SimulationRunTest, SameSeedSaveAndInputGiveTheSameSaveByteForByte)

@@ -32,6 +32,10 @@ int main(int originalCount, char** originalWords)
         std::fprintf(stderr, "vaduvadoz-sim: %s\n%s", TerminalText(error).c_str(), kSimulationUsage);
         return 2;
     }
+    if (!SimulationFilesAreFiles(options, error)) {
+        std::fprintf(stderr, "vaduvadoz-sim: %s\n", TerminalText(error).c_str());
+        return 1;
+    }
     if (!options.fieldsPath.empty()) {
         if (!LoadGameStateFile(GamePathOf(options.fieldsPath))) {
             std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.fieldsPath.Utf8()).c_str());

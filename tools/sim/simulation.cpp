@@ -402,6 +402,21 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
     return true;
 }
 
+bool SimulationFilesAreFiles(const SimulationOptions& options, std::string& error)
+{
+    const struct { const char* option; const NativePath& path; } files[] = {
+        {"--load", options.loadPath},     {"--save", options.savePath},     {"--fields", options.fieldsPath},
+        {"--picture", options.picturePath}, {"--record", options.recordPath}, {"--replay", options.replayPath},
+        {"--csv", options.csvPath},       {"--series", options.seriesPath}, {"--chart", options.chartPath},
+    };
+    for (const auto& file : files) {
+        if (file.path.empty() || IsFileOrNothing(file.path)) continue;
+        error = std::string(file.option) + " " + file.path.Utf8() + " is not a file (a folder, a FIFO or a device)";
+        return false;
+    }
+    return true;
+}
+
 SimulationResult RunSimulation(const SimulationOptions& options)
 {
     SimulationResult result;

@@ -70,6 +70,10 @@ bool ParseSimulationArguments(int argc, const char* const* argv, SimulationOptio
 // Parses "A", "Space", "Left", "F5", ... into a Windows virtual-key code; -1 if unknown.
 int VirtualKeyFromName(const std::string& name);
 
+// The files the options name, looked at before the run: each must be a regular
+// file or nothing yet (a FIFO would hold the run at its open, a device take a
+// save or a picture and lose it); false and a message naming the first that is not.
+bool SimulationFilesAreFiles(const SimulationOptions& options, std::string& error);
 SimulationResult RunSimulation(const SimulationOptions& options);
 // RunSimulation with the game's real drawing (steps and DrawScene each frame,
 // offscreen at 1024 x 768, from the assets of the working folder; effects are

@@ -309,19 +309,29 @@ int DecodePng(PictureSource& reader, const PictureMemory& memory, DecodedPicture
     return 0;
 }
 
+namespace {
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+void NoFlush(png_structp) {}
+}  // namespace
+
+// The picture is made in memory, then written beside its place and renamed
+// over it: a write that fails (a full disk) leaves whatever was there and no
+// file cut short.
 bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, int pitch)
 {
-    FILE* file = PlatformOpenNativeFile(path, "wb");
-    if (!file) return false;
+    std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, AppendPngBytes, NoFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -336,5 +346,5 @@ bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return WritePlainFileReplacing(NativeToShiftJisPath(path).c_str(), bytes.data(), static_cast<int64_t>(bytes.size())) == 0;
 }

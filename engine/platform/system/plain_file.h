@@ -58,8 +58,15 @@ int PlatformCloseFile(int file);                                       // 0 or -
 // ---- Directories ---------------------------------------------------------------
 bool PlatformSetCurrentDirectory(const char* sjisPath);
 bool PlatformGetCurrentDirectory(std::string& sjisPath);               // Shift_JIS, "/" separated
-// fopen of a native (UTF-8) path, on Windows too (its fopen reads the ANSI code page).
+// fopen of a native (UTF-8) path ("rb", "wb" or "ab"), on Windows too (its fopen
+// reads the ANSI code page), of a regular file only: a FIFO, a device or a
+// folder is refused (nullptr, errno set), and looking at it never waits (a
+// FIFO's open would wait for the other end). A file opened to be written is
+// emptied ("wb") only once it is known to be a regular file.
 std::FILE* PlatformOpenNativeFile(const char* native, const char* mode);
+// What a native path names, seen through links and without opening it.
+enum class PlatformFileKind { Nothing, Regular, Other };
+PlatformFileKind PlatformNativeFileKind(const std::string& native);
 // Flushes an open file's buffer and the system's copy of it to the disk (false if either fails).
 bool PlatformFlushFileToDisk(std::FILE* file);
 // The program's arguments as native text (UTF-8), the program's name first.

@@ -226,7 +226,31 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
 
 std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
 {
-    return std::fopen(native, mode);
+    const bool reading = mode[0] == 'r', appending = mode[0] == 'a';
+    const int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | (appending ? O_APPEND : 0);
+    const int fd = open(native, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    int error = 0;
+    if (fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (mode[0] == 'w' && ftruncate(fd, 0) != 0) error = errno;
+    if (error) {
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode);
+    if (!file) close(fd);
+    return file;
+}
+
+PlatformFileKind PlatformNativeFileKind(const std::string& native)
+{
+    struct stat st{};
+    if (stat(native.c_str(), &st) != 0) return errno == ENOENT ? PlatformFileKind::Nothing : PlatformFileKind::Other;
+    return S_ISREG(st.st_mode) ? PlatformFileKind::Regular : PlatformFileKind::Other;
 }
 
 bool PlatformFlushFileToDisk(std::FILE* file)

@@ -279,8 +279,33 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     return true;
 }
 
+PlatformFileKind PlatformNativeFileKind(const std::string& native)
+{
+    const std::wstring wide = Wide(native);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PlatformFileKind::Nothing;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return PlatformFileKind::Other;
+    }
+    // A device ("NUL", "CON", "COM1") or a pipe answers too: only a disk file is a file.
+    const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return attributes == INVALID_FILE_ATTRIBUTES ? PlatformFileKind::Nothing : PlatformFileKind::Other;
+    }
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type == FILE_TYPE_DISK ? PlatformFileKind::Regular : PlatformFileKind::Other;
+}
+
 std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
 {
+    if (PlatformNativeFileKind(native) == PlatformFileKind::Other) {
+        errno = EINVAL;
+        return nullptr;
+    }
     return _wfopen(Wide(native).c_str(), Wide(mode).c_str());
 }
 

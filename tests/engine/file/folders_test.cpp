@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -82,6 +84,51 @@ TEST_F(FoldersTest, PathsAreMadeAbsoluteAgainstTheWorkingFolder)
 // Text from files reaches the terminal with its control characters escaped:
 // a journal's version text once retitled and cleared the terminal it was
 // printed on. Letters of any script, and the path separators, pass as they are.
+// A file the program opens by a native name is a regular file: a FIFO is
+// refused at once (its open would wait for a writer, or a reader, for ever),
+// as are a device and a folder; a regular file opens, and "wb" empties it.
+TEST_F(FoldersTest, NativeFilesAreRegularFilesAndAFifoNeverHoldsTheOpen)
+{
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    std::filesystem::create_directory("folder");
+    WriteBytes("file", {1, 2, 3});
+    for (const char* name : {"pipe", "/dev/null", "folder"}) {
+        for (const char* mode : {"rb", "wb", "ab"}) {
+            SCOPED_TRACE(std::string(name) + " " + mode);
+            EXPECT_EQ(OpenNativeFile(NativePath(name), mode), nullptr);
+        }
+        EXPECT_FALSE(IsFileOrNothing(NativePath(name))) << name;
+    }
+    EXPECT_TRUE(IsFileOrNothing(NativePath("file")));
+    EXPECT_TRUE(IsFileOrNothing(NativePath("not-there")));
+    std::FILE* file = OpenNativeFile(NativePath("file"), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fgetc(file), 1);
+    std::fclose(file);
+    file = OpenNativeFile(NativePath("file"), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(ReadBytes("file").empty());
+    file = OpenNativeFile(NativePath("new"), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(std::filesystem::is_regular_file("new"));
+}
+
+// A link leads where it points, even to a file not there yet: writing
+// through it creates that file, so it is the same file as that name.
+TEST_F(FoldersTest, PathsResolveThroughLinksToFilesNotThereYet)
+{
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_symlink("sub/save", "link");
+    std::filesystem::create_symlink("link", "link2");
+    const std::string here = std::filesystem::current_path().generic_string();
+    EXPECT_EQ(ResolvedNativePath(NativePath("link2")).Utf8(), here + "/sub/save");
+    EXPECT_EQ(ResolvedNativePath(NativePath("sub/../sub/./save")).Utf8(), here + "/sub/save");
+    EXPECT_TRUE(SameNativeFile(NativePath("link2"), NativePath("sub/save")));
+    EXPECT_FALSE(SameNativeFile(NativePath("link2"), NativePath("sub/other")));
+}
+
 TEST(TerminalTextTest, ControlCharactersAreEscapedAndTextStays)
 {
     const std::pair<std::string, std::string> cases[] = {
