@@ -21,7 +21,7 @@ void KeepPrevious(const char* path, const char* previousPath, int64_t size)
     std::vector<char> old(static_cast<size_t>(size) + 1);
     if (ReadPlainFile(path, old.data(), size + 1) != size) return;
     const int error = errno;
-    WritePlainFileReplacing(previousPath, old.data(), size);
+    WritePlainFileReplacing(previousPath, old.data(), size, path);   // as private as the file it keeps
     errno = error;
 }
 

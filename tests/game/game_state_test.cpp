@@ -356,6 +356,31 @@ TEST_F(SaveFileTest, SavesFollowLinksAndRefuseWhatIsNoRegularFile)
     EXPECT_TRUE(fs::is_fifo("pipe.dat"));
     EXPECT_TRUE(fs::is_directory("folder.dat"));
 }
+
+// A save replaced keeps the mode of the one it replaces, and a new backup
+// the mode of the save it keeps: a player's 0600 save stays theirs alone
+// (it came back 0644). A new save takes the usual mode.
+TEST_F(SaveFileTest, ReplacedSavesAndTheirBackupsKeepTheSavesMode)
+{
+    const auto mode = [](const char* name) { return fs::status(name).permissions() & fs::perms::all; };
+    std::memset(&gameState, 0x41, sizeof gameState);
+    ASSERT_TRUE(SaveGameState());
+    const fs::perms usual = mode("Savedata.dat");
+    EXPECT_EQ(usual & (fs::perms::owner_read | fs::perms::owner_write), fs::perms::owner_read | fs::perms::owner_write);
+    for (const fs::perms kept : {fs::perms::owner_read | fs::perms::owner_write,
+                                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}) {
+        fs::remove("Savedata.dat.bak");
+        fs::permissions("Savedata.dat", kept);
+        ASSERT_TRUE(SaveGameState());
+        EXPECT_EQ(mode("Savedata.dat"), kept);
+        EXPECT_EQ(mode("Savedata.dat.bak"), kept);
+        AutosaveGameState();
+        ASSERT_TRUE(SaveGameState());   // the autosave ended first
+        EXPECT_EQ(mode("Savedata.dat"), kept);
+        ASSERT_TRUE(SaveGameStateFile(GamePath("Savedata.dat")));
+        EXPECT_EQ(mode("Savedata.dat"), kept);
+    }
+}
 #else
 // Windows opens its devices by their names (NUL, CON) in any folder: a save
 // named so is refused and nothing is written to the device, as for a folder.

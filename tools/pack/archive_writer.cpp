@@ -318,18 +318,29 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
             return false;
         }
         const fs::path relative = fs::relative(it->path(), root, ec);
+        const std::u8string utf8 = relative.generic_u8string();
+        const std::string name(utf8.begin(), utf8.end());
 #ifdef _WIN32
         struct _stat64 st{};
-        if (_wstat64(it->path().c_str(), &st) != 0) continue;
+        const bool looked = _wstat64(it->path().c_str(), &st) == 0;
         const int64_t changed = st.st_ctime, written = st.st_mtime;
 #else
         struct stat st{};
-        if (stat(it->path().c_str(), &st) != 0) continue;
+        const bool looked = stat(it->path().c_str(), &st) == 0;
         const int64_t changed = st.st_ctim.tv_sec, written = st.st_mtim.tv_sec;
 #endif
+        // Only files and folders go in: a FIFO would hold the packer at its
+        // open, a device be read without end, a link to nothing be lost.
+        if (!looked) {
+            error = "cannot read " + name + ": " + std::strerror(errno);
+            return false;
+        }
+        const int kind = st.st_mode & S_IFMT;
+        if (kind != S_IFREG && kind != S_IFDIR) {
+            error = name + " is neither a file nor a folder (a FIFO, a device or a socket): the archive holds only those";
+            return false;
+        }
         ArchiveSourceFile file;
-        const std::u8string utf8 = relative.generic_u8string();
-        const std::string name(utf8.begin(), utf8.end());
         file.path = Utf8ToShiftJis(name);
         if (ShiftJisToUtf8(file.path.c_str()) != name) {
             error = "the name " + name + " cannot be written in Shift_JIS";
@@ -340,7 +351,7 @@ bool ReadFolder(const std::string& folder, std::vector<ArchiveSourceFile>& files
             error = "the names " + earlier->second + " and " + name + " differ only in letter case; the archive cannot tell them apart";
             return false;
         }
-        file.isDirectory = (st.st_mode & S_IFMT) == S_IFDIR;
+        file.isDirectory = kind == S_IFDIR;
         if (!file.isDirectory && (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu || (total += static_cast<uint64_t>(st.st_size)) > 0xFFFFFFFFu)) {
             error = "the file " + name + " takes the archive over 4 GiB, more than it can hold";
             return false;

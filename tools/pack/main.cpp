@@ -20,6 +20,7 @@
 
 #include "engine/file/archive.h"
 #include "engine/file/folders.h"
+#include "engine/file/whole_file.h"
 #include "engine/platform/system/plain_file.h"
 #include "tools/pack/archive_writer.h"
 
@@ -91,7 +92,7 @@ int Create(const std::string& archive, const std::string& folder, const char* ke
     std::vector<ArchiveSourceFile> files;
     std::string error;
     if (!ReadFolder(folder, files, error)) {
-        std::fprintf(stderr, "vaduvadoz-pack: %s\n", error.c_str());
+        std::fprintf(stderr, "vaduvadoz-pack: %s\n", TerminalText(error).c_str());
         return 1;
     }
     ArchiveBuildOptions options;
@@ -99,7 +100,7 @@ int Create(const std::string& archive, const std::string& folder, const char* ke
     options.compress = !store;
     const std::vector<uint8_t> image = BuildArchive(files, options);
     if (!WriteBytes(PathOf(archive), image)) {
-        std::fprintf(stderr, "vaduvadoz-pack: cannot write %s: %s\n", archive.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vaduvadoz-pack: cannot write %s: %s\n", TerminalText(archive).c_str(), std::strerror(errno));
         return 1;
     }
     return 0;
@@ -109,11 +110,11 @@ bool List(const std::string& archive, const char* key, std::vector<ArchiveListin
 {
     std::string why;
     if (!ReadBytes(archive, image, why)) {
-        std::fprintf(stderr, "vaduvadoz-pack: cannot read %s: %s\n", archive.c_str(), why.c_str());
+        std::fprintf(stderr, "vaduvadoz-pack: cannot read %s: %s\n", TerminalText(archive).c_str(), why.c_str());
         return false;
     }
     if (!ListArchiveImage(image.data(), image.size(), key, listing)) {
-        std::fprintf(stderr, "vaduvadoz-pack: %s is not an archive or is damaged\n", archive.c_str());
+        std::fprintf(stderr, "vaduvadoz-pack: %s is not an archive or is damaged\n", TerminalText(archive).c_str());
         return false;
     }
     return true;
@@ -128,32 +129,32 @@ int Extract(const std::string& archive, const std::string& folder, const char* k
     std::error_code ec;
     fs::create_directories(PathOf(folder), ec);
     if (!fs::is_directory(PathOf(folder), ec)) {
-        std::fprintf(stderr, "vaduvadoz-pack: cannot make the folder %s\n", folder.c_str());
+        std::fprintf(stderr, "vaduvadoz-pack: cannot make the folder %s\n", TerminalText(folder).c_str());
         return 1;
     }
     for (const ArchiveListing& entry : listing) {
         // Names inside are Shift_JIS; on disk they are UTF-8. ".." never leaves the folder.
         const std::string name = ShiftJisToUtf8(entry.path.c_str());
         if (name.find("..") != std::string::npos || name.empty() || name[0] == '/') {
-            std::fprintf(stderr, "vaduvadoz-pack: refusing the member name %s\n", name.c_str());
+            std::fprintf(stderr, "vaduvadoz-pack: refusing the member name %s\n", TerminalText(name).c_str());
             return 1;
         }
         const fs::path target = PathOf(folder) / PathOf(name);
         if (entry.isDirectory) {
             fs::create_directories(target, ec);
             if (!fs::is_directory(target, ec)) {
-                std::fprintf(stderr, "vaduvadoz-pack: cannot make the folder %s\n", name.c_str());
+                std::fprintf(stderr, "vaduvadoz-pack: cannot make the folder %s\n", TerminalText(name).c_str());
                 return 1;
             }
             continue;
         }
         std::vector<uint8_t> content;
         if (!ReadArchiveImageMember(image.data(), image.size(), key, entry.path, content)) {
-            std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s: the archive is damaged\n", name.c_str());
+            std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s: the archive is damaged\n", TerminalText(name).c_str());
             return 1;
         }
         if (!WriteBytes(target, content)) {
-            std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s: %s\n", name.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "vaduvadoz-pack: cannot extract %s: %s\n", TerminalText(name).c_str(), std::strerror(errno));
             return 1;
         }
         SetWriteTime(target, FileTimeToUnix(entry.lastWriteTime));
@@ -188,10 +189,10 @@ int main(int originalCount, char** originalWords)
         if (!List(words[1], key, listing, image)) return 1;
         for (const ArchiveListing& entry : listing) {
             if (entry.isDirectory) {
-                std::printf("%-40s %10s\n", (ShiftJisToUtf8(entry.path.c_str()) + "/").c_str(), "");
+                std::printf("%-40s %10s\n", TerminalText(ShiftJisToUtf8(entry.path.c_str()) + "/").c_str(), "");
             } else {
                 const bool stored = entry.compressedSize == kArchiveStored;
-                std::printf("%-40s %10u %10s\n", ShiftJisToUtf8(entry.path.c_str()).c_str(), entry.dataSize,
+                std::printf("%-40s %10u %10s\n", TerminalText(ShiftJisToUtf8(entry.path.c_str())).c_str(), entry.dataSize,
                             stored ? "stored" : std::to_string(entry.compressedSize).c_str());
             }
         }

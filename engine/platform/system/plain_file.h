@@ -28,8 +28,10 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size);
 
 // Writes the file through a temporary file in the same folder, flushed to disk
 // and renamed over the target, so a failure leaves any previous file intact.
+// The new file has the mode (and, where the process may set it, the owner)
+// of the one it replaces, or, where there is none, of the file modeFrom.
 // Returns 0, or -1 with errno describing the failure.
-int WritePlainFileReplacing(const char* path, const void* data, int64_t size);
+int WritePlainFileReplacing(const char* path, const void* data, int64_t size, const char* modeFrom = nullptr);
 
 // The browser: the page is told (Module.pageRecord) where a record lives in
 // memory and the native file it is kept in, or (a null path) no longer, so

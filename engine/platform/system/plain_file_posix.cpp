@@ -95,7 +95,7 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
     return done;
 }
 
-int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
+int WritePlainFileReplacing(const char* path, const void* data, int64_t size, const char* modeFrom)
 {
     std::string native;
     if (!ToNativePath(path, native)) {
@@ -103,11 +103,22 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
         return -1;
     }
     if (!ReplacedFile(native)) return -1;
+    // The file keeps the mode and owner of the one it replaces (or, new, of
+    // modeFrom's): a save kept private stays private.
+    struct stat kept{};
+    std::string from;
+    const bool keeps = stat(native.c_str(), &kept) == 0 ||
+                       (modeFrom && ToNativePath(modeFrom, from) && stat(from.c_str(), &kept) == 0);
     // A new temporary file, never one that a link left in its place points to.
     const std::string temporary = native + ".tmp";
     unlink(temporary.c_str());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keeps ? 0600 : 0644);
     if (fd < 0) return -1;
+    if (keeps) {
+        // The owner only where the process may give files away (as root); the mode always.
+        [[maybe_unused]] const int owned = fchown(fd, kept.st_uid, kept.st_gid);
+        fchmod(fd, kept.st_mode & 07777);
+    }
     int64_t done = 0;
     while (done < size) {
         const ssize_t put = write(fd, static_cast<const char*>(data) + done, static_cast<size_t>(size - done));

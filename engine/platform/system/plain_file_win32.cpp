@@ -160,7 +160,7 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
     return done;
 }
 
-int WritePlainFileReplacing(const char* path, const void* data, int64_t size)
+int WritePlainFileReplacing(const char* path, const void* data, int64_t size, const char*)
 {
     std::string native;
     if (!ToNativePath(path, native)) {

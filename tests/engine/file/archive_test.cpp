@@ -3,6 +3,9 @@
 #include "engine/file/archive.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -405,6 +408,56 @@ TEST_F(ArchiveTest, PackerFailuresSaySoAndLeaveWhatWasThere)
     EXPECT_EQ(status("extract old.pack back"), 1);
     EXPECT_NE(said().find("a.txt"), std::string::npos) << said();
     EXPECT_EQ(ReadBytes("back/a.txt"), Text(3));
+}
+
+// A folder to pack holds files and folders only: a FIFO (whose open would
+// hold the packer for ever), a device (read without end until memory ran out)
+// or a link to nothing is refused by name with status 1, and no archive made.
+// An archive made again keeps its mode. Names from outside reach the terminal
+// with their control characters escaped.
+TEST_F(ArchiveTest, PackerRefusesSpecialFilesByNameAndEscapesWhatItPrints)
+{
+    namespace fs = std::filesystem;
+    const std::string pack = std::string(PACK_TOOL);
+    const auto run = [&](const std::string& args, std::string& said) {
+        const int code = std::system((pack + " " + args + " > out.txt 2> err.txt").c_str());
+        const std::vector<uint8_t> err = ReadBytes("err.txt"), out = ReadBytes("out.txt");
+        said = std::string(err.begin(), err.end()) + std::string(out.begin(), out.end());
+        return WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    };
+    const struct {
+        const char* name;
+        void (*make)();
+    } cases[] = {
+        {"pipe", [] { ASSERT_EQ(mkfifo("src/pipe", 0600), 0); }},
+        {"zero", [] { fs::create_symlink("/dev/zero", "src/zero"); }},
+        {"nowhere", [] { fs::create_symlink("not-there", "src/nowhere"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("src");
+        fs::create_directories("src");
+        WriteBytes("src/a.txt", Text(10));
+        c.make();
+        std::string said;
+        EXPECT_EQ(run("create out.pack src", said), 1);
+        EXPECT_NE(said.find(c.name), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists("out.pack"));
+    }
+    fs::remove_all("src");
+    fs::create_directories("src");
+    WriteBytes("src/bell\a\x1b[2J.txt", Text(10));
+    std::string said;
+    ASSERT_EQ(run("create out.pack src", said), 0) << said;
+    fs::permissions("out.pack", fs::perms::owner_read | fs::perms::owner_write);   // made again, it stays so
+    ASSERT_EQ(run("create out.pack src", said), 0) << said;
+    EXPECT_EQ(fs::status("out.pack").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run("list out.pack", said), 0);
+    EXPECT_NE(said.find("bell\\x07\\x1b[2J.txt"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run("list \"$(printf 'no\\033]0;title\\007.pack')\"", said), 1);
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_NE(said.find("no\\x1b]0;title\\x07.pack"), std::string::npos) << said;
 }
 #endif
 
