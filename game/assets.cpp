@@ -110,7 +110,10 @@ bool LoadAssets()
     for (int n = 1; n <= 8; ++n) a.message[n] = Picture("image\\m%d.png", n);
     for (int n = 1; n <= 13; ++n) a.fever[n] = Picture("image\\b%d.png", n);
 
-    for (int n = 1; n <= kEffectCount; ++n) {
+    // Without a sound device there is nothing to load the effects into: said
+    // once, and the machine plays silent.
+    if (!IsSoundSystemRunning()) std::fprintf(stderr, "vaduvadoz: no sound device: the game plays silent\n");
+    for (int n = 1; n <= kEffectCount && IsSoundSystemRunning(); ++n) {
         char path[32];
         std::snprintf(path, sizeof path, "image\\kouka%d.wav", n);
         a.sound[n] = Said(LoadSoundFile(path, 3, -1), path);

@@ -44,6 +44,7 @@ constexpr int32_t kNoticeMilliseconds = 2000;
 struct ControlsState {
     PlayerSettings settings;
     PlayerSettings saved;          // as last written
+    bool unsaved = false;          // the file does not hold `settings` yet: given so, or its last write failed
     GamePath path;
     PassPresses presses;           // this pass's
     unsigned pointerBefore = 0;    // the pointer's buttons at the last pass
@@ -205,11 +206,12 @@ int SteppedLevel(int level, int step)
     return std::clamp(level + step, 0, 100);
 }
 
-void StartControls(const PlayerSettings& settings, const GamePath& settingsPath)
+void StartControls(const PlayerSettings& settings, const GamePath& settingsPath, bool unsaved)
 {
     g_controls = ControlsState{};
     g_controls.settings = settings;
     g_controls.saved = settings;
+    g_controls.unsaved = unsaved;
     g_controls.path = settingsPath;
     ApplySoundLevels();
 }
@@ -219,7 +221,7 @@ const PlayerSettings& GetPlayerSettings()
     return g_controls.settings;
 }
 
-void SaveControlsSettings()
+bool SaveControlsSettings()
 {
     PlayerSettings& s = g_controls.settings;
     WindowPlacement placement{};
@@ -229,8 +231,10 @@ void SaveControlsSettings()
         s.windowWidth = placement.width;
         s.windowHeight = placement.height;
     }
-    if (g_controls.path.empty() || s == g_controls.saved) return;
-    if (SaveSettingsFile(g_controls.path, s)) g_controls.saved = s;
+    if (g_controls.path.empty() || (s == g_controls.saved && !g_controls.unsaved)) return true;
+    g_controls.unsaved = !SaveSettingsFile(g_controls.path, s);
+    if (!g_controls.unsaved) g_controls.saved = s;
+    return !g_controls.unsaved;
 }
 
 void StepControls()

@@ -13,9 +13,13 @@
 
 // The settings of this run and where they are kept; an empty path keeps
 // them in memory only (a demonstration or a replay changes nothing on disk).
-void StartControls(const PlayerSettings& settings, const GamePath& settingsPath);
+// `unsaved`: the file does not hold them yet (the command line changed one).
+void StartControls(const PlayerSettings& settings, const GamePath& settingsPath, bool unsaved = false);
 const PlayerSettings& GetPlayerSettings();
-void SaveControlsSettings();     // the window's place is read back first; nothing when unchanged
+// Writes the settings when they differ from the file's (the window's place
+// read back first); false when they could not be written (said on the
+// terminal), and then again at the next call until a write succeeds.
+bool SaveControlsSettings();
 
 // What went down since the last pass of the frame loop: a key (Windows
 // virtual keys), a pointer button (a click, a tap), a controller button.

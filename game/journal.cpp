@@ -8,6 +8,7 @@
 
 #include "engine/core/time_random.h"
 #include "engine/file/folders.h"
+#include "engine/file/whole_file.h"
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/journal_format.h"
@@ -75,7 +76,7 @@ void StartAtFirstFrame()
         std::string error;
         j.writer = std::make_unique<JournalWriter>();
         if (!j.writer->Open(j.path, kProgramVersion, start, error)) {
-            std::fprintf(stderr, "vaduvadoz: %s; this run is not recorded\n", error.c_str());
+            std::fprintf(stderr, "vaduvadoz: %s; this run is not recorded\n", TerminalText(error).c_str());
             j.writer.reset();
             j.writeFailed = true;
             j.mode = JournalMode::Off;

@@ -143,9 +143,10 @@ const char* const kRunUsage =
     "gamepad: left stick or D-pad aim; A drops (held: streams); X and B drop from the left\n"
     "  and right rail; Y is Space; Start pauses; Back+Start saves and quits; it rumbles\n"
     "  when jackpot mode begins, the jackpot is paid and the fever game starts.\n"
-    "exit status: 0 after a normal end; 1 when a journal cannot be read, or the journal, the\n"
-    "screenshot or the --save-to record cannot be written; 2 for a wrong command line; 255 when\n"
-    "the game cannot start (no display or graphics device, or another copy running)\n";
+    "exit status: 0 after a normal end; 1 when a file named is a FIFO, a device or a folder, a\n"
+    "journal cannot be read, or the save, the settings, the journal, the screenshot or the\n"
+    "--save-to record cannot be written; 2 for a wrong command line; 255 when the game cannot\n"
+    "start (no display or graphics device, or another copy running)\n";
 
 namespace {
 
@@ -446,8 +447,9 @@ bool PrepareRun(const RunOptions& options, std::string& error)
     const bool ownGame = !replay && options.demoSeconds <= 0;
     const GamePath settingsPath = SaveFolderFile(kSettingsFileName);
     PlayerSettings settings = LoadSettingsFile(settingsPath);
-    if (ApplyRunSettings(options, settings) && ownGame) SaveSettingsFile(settingsPath, settings);
-    StartControls(settings, ownGame ? settingsPath : GamePath());
+    const bool given = ApplyRunSettings(options, settings);
+    StartControls(settings, ownGame ? settingsPath : GamePath(), given);
+    if (given) SaveControlsSettings();   // the settings given hold for later starts
     SetLanguage(settings.language >= 0 ? static_cast<Language>(settings.language) : SystemLanguage());
     return options.recordFile.empty() ||
            StartRecording(options.recordFile, static_cast<uint32_t>(GetNowMilliseconds()), error);
@@ -479,9 +481,11 @@ void SetUpEngine(const RunOptions& options)
     SetWindowTitle(kWindowTitle);
     SetDrawOnceWhenInactive(1);   // the paused notice is drawn when the window goes behind others
     SetLogOutputEnabled(0);
-    // Diagnosis: Log.txt in the working folder; "0" or nothing leaves it off.
+    // Diagnosis: Log.txt in the working folder when VADUVADOZ_LOG says yes.
     const char* log = std::getenv("VADUVADOZ_LOG");
-    if (log && *log && std::string(log) != "0") SetLogOutputEnabled(1);
+    const int logged = log && *log ? ReadYesNo(log) : 0;
+    if (logged < 0) std::fprintf(stderr, "vaduvadoz: VADUVADOZ_LOG=%s is no yes or no: no log\n", TerminalText(log).c_str());
+    if (logged == 1) SetLogOutputEnabled(1);
     RegisterProgramIcon();
     SetWindowIconId(kProgramIconId);
 }
@@ -506,8 +510,9 @@ void ShowSaveFailure()
 
 // Every way out of a run writes what the run was asked to write: the last
 // frame shown, the journal with its counts, and the record (the player's
-// save, or a replay's --save-to). The exit status: 0, or 1 when the
-// screenshot, the journal, the save or the --save-to record could not be written.
+// save, or a replay's --save-to) and the settings. The exit status: 0, or 1
+// when the screenshot, the journal, the save, the --save-to record or the
+// settings could not be written.
 int EndRun(const RunOptions& options, const ShownFrame& shown)
 {
     const bool replay = !options.replayFile.empty();
@@ -529,7 +534,7 @@ int EndRun(const RunOptions& options, const ShownFrame& shown)
         written = false;
         ShowSaveFailure();
     }
-    SaveControlsSettings();
+    if (!SaveControlsSettings()) written = false;
     return written ? 0 : 1;
 }
 

@@ -74,19 +74,29 @@ bool IsYesNo(const SettingEntry& e)
 bool ReadWord(const SettingEntry& e, const char* value, int& out)
 {
     if (IsYesNo(e)) {
-        for (const char* yes : {"1", "yes", "on", "true"}) {
-            if (std::strcmp(value, yes) == 0) return out = 1, true;
-        }
-        for (const char* no : {"0", "no", "off", "false"}) {
-            if (std::strcmp(value, no) == 0) return out = 0, true;
-        }
-        return false;
+        out = ReadYesNo(value);
+        return out >= 0;
     }
     for (int i = 0; e.words[i]; ++i) {
         if (std::strcmp(value, e.words[i]) == 0) return out = i, true;
     }
     return false;
 }
+
+}  // namespace
+
+int ReadYesNo(const char* value)
+{
+    for (const char* yes : {"1", "yes", "on", "true"}) {
+        if (std::strcmp(value, yes) == 0) return 1;
+    }
+    for (const char* no : {"0", "no", "off", "false"}) {
+        if (std::strcmp(value, no) == 0) return 0;
+    }
+    return -1;
+}
+
+namespace {
 
 struct ParseRun {
     PlayerSettings settings;
@@ -178,7 +188,7 @@ PlayerSettings LoadSettingsFile(const GamePath& gamePath)
     std::vector<std::string> complaints;
     const PlayerSettings settings = ParseSettings(text, complaints);
     for (const std::string& complaint : complaints) {
-        std::fprintf(stderr, "vaduvadoz: %s: %s\n", PathForMessages(path).c_str(), complaint.c_str());
+        std::fprintf(stderr, "vaduvadoz: %s: %s\n", PathForMessages(path).c_str(), TerminalText(complaint).c_str());
     }
     return settings;
 }

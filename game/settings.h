@@ -49,6 +49,9 @@ constexpr int kSmallestWindowSide = 160;
 constexpr int kLargestWindowSide = 16384;
 
 // The settings in text; each line the reader reports is added to `complaints`.
+// A yes/no as the settings file and the environment write it: 1 for "1",
+// "yes", "on", "true"; 0 for "0", "no", "off", "false"; -1 for anything else.
+int ReadYesNo(const char* value);
 PlayerSettings ParseSettings(const std::string& text, std::vector<std::string>& complaints);
 std::string FormatSettings(const PlayerSettings& settings);
 

@@ -1,6 +1,7 @@
 // whole_file.cpp - whole-file reads and replacing writes over the platform's plain files.
 #include "engine/file/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -132,7 +133,10 @@ void OfferWholeFileToPage(const char* path, const void* data, int64_t size)
 
 std::string PathForMessages(const char* path)
 {
-    return TerminalText(ShiftJisToUtf8(path));
+    std::string native;
+    if (!ToNativePath(path, native)) native = ShiftJisToUtf8(path);
+    if (PlatformPathsHaveDrives()) std::replace(native.begin(), native.end(), '/', '\\');   // Windows writes its own
+    return TerminalText(native);
 }
 
 std::string TerminalText(const std::string& utf8)
@@ -159,4 +163,9 @@ std::string TerminalText(const std::string& utf8)
         }
     }
     return out;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return PlatformStandardErrorIsTerminal();
 }

@@ -36,9 +36,13 @@ bool MoveWholeFileAside(const char* path, const char* newPath);
 // that it can write it itself, the same way, when it is hidden or closed;
 // elsewhere nothing happens.
 void OfferWholeFileToPage(const char* path, const void* data, int64_t size);
-// A Shift_JIS path as UTF-8, for messages on the terminal (TerminalText).
+// A Shift_JIS path as UTF-8 with the system's own separators, for messages on
+// the terminal (TerminalText).
 std::string PathForMessages(const char* path);
 // UTF-8 text from outside (a file's name or contents) made safe to print on a
 // terminal: control characters (C0, DEL and C1, which could retitle, clear or
 // reprogram it) written as \xNN escapes.
 std::string TerminalText(const std::string& utf8);
+// Whether the standard error stream goes to a terminal (where a progress line
+// may be written over in place).
+bool StandardErrorIsTerminal();

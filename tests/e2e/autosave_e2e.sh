@@ -63,4 +63,22 @@ grep -q "could not save" game.err || { echo "FAIL: a save that failed said nothi
 [ "$(md5sum < Savedata.dat)" = "$kept" ] || { echo "FAIL: the failed save changed the previous one"; exit 1; }
 rmdir Savedata.dat.tmp
 echo "ok: a save that could not be written ended with status 1 and kept the previous save"
+
+# Settings that cannot be written (a folder, a FIFO in settings.ini's place)
+# end the run with status 1 too, saying so; the save is written.
+mv settings.ini settings.kept
+for kind in folder fifo; do
+  if [ "$kind" = folder ]; then mkdir settings.ini; else mkfifo settings.ini; fi
+  "$game" --music-volume 40 > game.out 2> game.err &
+  pid=$!
+  window=$(game_window "$pid")
+  wait_playing "$window" "$pid"
+  hold F12
+  wait_end "$pid" 90
+  [ "$end_code" = 1 ] && grep -q "could not save .*settings.ini" game.err ||
+    { echo "FAIL: settings.ini as a $kind: the run ended with $end_code"; cat game.err; exit 1; }
+  rm -rf settings.ini
+done
+mv settings.kept settings.ini
+echo "ok: settings that could not be written (a folder, a FIFO) ended the run with status 1"
 echo "1 passed, 0 failed"

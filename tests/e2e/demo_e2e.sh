@@ -30,6 +30,30 @@ awk -v m="$mean" -v s="$spread" 'BEGIN { exit !(m > 0.2 && s > 0.2) }' ||
   { echo "FAIL: the screenshot looks empty (brightness $mean, saturation $spread)"; exit 1; }
 echo "ok: the demonstration ran from the packs, saved nothing, and drew the machine (brightness $mean, saturation $spread)"
 
+# The log is written only where VADUVADOZ_LOG says yes: "no", "false" or "00"
+# leave it off (the last with a word on the terminal), "yes" writes it.
+for value in no false 00 yes; do
+  rm -f Log.txt
+  VADUVADOZ_LOG=$value timeout 120 "$game" --demo 1 > game.out 2> game.err ||
+    { echo "FAIL: the demonstration with VADUVADOZ_LOG=$value ended with $?"; cat game.err; exit 1; }
+  if [ "$value" = yes ]; then
+    [ -s Log.txt ] || { echo "FAIL: VADUVADOZ_LOG=yes wrote no log"; exit 1; }
+  else
+    [ ! -e Log.txt ] || { echo "FAIL: VADUVADOZ_LOG=$value wrote Log.txt"; exit 1; }
+  fi
+  [ "$value" != 00 ] || grep -q "VADUVADOZ_LOG=00 is no yes or no" game.err ||
+    { echo "FAIL: VADUVADOZ_LOG=00 was not named"; cat game.err; exit 1; }
+done
+echo "ok: VADUVADOZ_LOG=no, false and 00 write no log, yes writes it"
+
+# Without a sound device the start says once that the game plays silent,
+# and names no effect it could not load.
+SDL_AUDIODRIVER=no-such-driver timeout 120 "$game" --demo 1 > game.out 2> game.err ||
+  { echo "FAIL: the demonstration without a sound device ended with $?"; cat game.err; exit 1; }
+[ "$(grep -c "plays silent" game.err)" = 1 ] && ! grep -q "cannot load" game.err ||
+  { echo "FAIL: without a sound device the start said:"; cat game.err; exit 1; }
+echo "ok: without a sound device the start says once that the game plays silent"
+
 "$game" --demo 600 --screenshot "$work/closed.png" > game.out 2> game.err &
 pid=$!
 window=$(game_window "$pid")

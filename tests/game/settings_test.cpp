@@ -78,7 +78,23 @@ TEST(SettingsTest, DamagedUnknownAndOutOfRangeLinesAreReportedAndIgnored)
     EXPECT_EQ(tiny.windowWidth, 0);   // too small to play in: no remembered size
 }
 
+
 class SettingsFileTest : public test::TempFolderTest {};
+
+// What the file says reaches the terminal with its control characters
+// escaped: a section, name or value could otherwise retitle or clear it.
+TEST_F(SettingsFileTest, ComplaintsOnTheTerminalCarryNoControlCharacters)
+{
+    WriteBytes("settings.ini", {'[', 's', 0x1b, ']', '\n', 'm', 0x07, ' ', '=', ' ', '1', '\n', '[', 's', 'o', 'u', 'n',
+                                'd', ']', '\n', 'm', 'u', 's', 'i', 'c', ' ', '=', ' ', 0x1b, '[', '2', 'J', '\n'});
+    testing::internal::CaptureStderr();
+    LoadSettingsFile(GamePath("settings.ini"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+    EXPECT_NE(said.find("[s\\x1b] m\\x07: unknown"), std::string::npos) << said;
+    EXPECT_NE(said.find("'\\x1b[2J' is not a whole number"), std::string::npos) << said;
+}
 
 TEST_F(SettingsFileTest, TheFileIsReplacedWholeAndAMissingOneGivesTheDefaults)
 {

@@ -1,6 +1,4 @@
 // vaduvadoz-sim - runs the game's rules headless and reports what happened.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +58,7 @@ int main(int originalCount, char** originalWords)
             std::fprintf(stderr, "vaduvadoz-sim: cannot open %s\n", TerminalText(options.loadPath.Utf8()).c_str());
             return 1;
         }
-        const std::vector<RunFigures> runs = RunStudy(options, isatty(fileno(stderr)) != 0);
+        const std::vector<RunFigures> runs = RunStudy(options, StandardErrorIsTerminal());
         std::fputs(FormatStudyReport(options, runs).c_str(), stdout);
         bool written = true;
         // Each written beside its place and renamed over it: a full disk names

@@ -69,6 +69,8 @@ std::FILE* PlatformOpenNativeFile(const char* native, const char* mode);
 // What a native path names, seen through links and without opening it.
 enum class PlatformFileKind { Nothing, Regular, Other };
 PlatformFileKind PlatformNativeFileKind(const std::string& native);
+// Whether the standard error stream goes to a terminal.
+bool PlatformStandardErrorIsTerminal();
 // Flushes an open file's buffer and the system's copy of it to the disk (false if either fails).
 bool PlatformFlushFileToDisk(std::FILE* file);
 // The program's arguments as native text (UTF-8), the program's name first.

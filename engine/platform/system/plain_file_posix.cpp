@@ -264,6 +264,11 @@ PlatformFileKind PlatformNativeFileKind(const std::string& native)
     return S_ISREG(st.st_mode) ? PlatformFileKind::Regular : PlatformFileKind::Other;
 }
 
+bool PlatformStandardErrorIsTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
 bool PlatformFlushFileToDisk(std::FILE* file)
 {
     return std::fflush(file) == 0 && fsync(fileno(file)) == 0;

@@ -309,6 +309,11 @@ std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
     return _wfopen(Wide(native).c_str(), Wide(mode).c_str());
 }
 
+bool PlatformStandardErrorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
 bool PlatformFlushFileToDisk(std::FILE* file)
 {
     return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;

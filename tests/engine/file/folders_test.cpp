@@ -129,6 +129,16 @@ TEST_F(FoldersTest, PathsResolveThroughLinksToFilesNotThereYet)
     EXPECT_FALSE(SameNativeFile(NativePath("link2"), NativePath("sub/other")));
 }
 
+// A game path in a message is written as the system writes paths: its "\\"
+// and "/" both as "/" here, and what could reprogram the terminal escaped.
+TEST(PathForMessagesTest, TheSystemsSeparatorsAndNoControlCharacters)
+{
+    EXPECT_EQ(PathForMessages("/home/player/.local/share/vaduvadoz\\Savedata.dat"),
+              "/home/player/.local/share/vaduvadoz/Savedata.dat");
+    EXPECT_EQ(PathForMessages("data\\dai.mqo"), "data/dai.mqo");
+    EXPECT_EQ(PathForMessages("image\\\x1b[2J.png"), "image/\\x1b[2J.png");
+}
+
 TEST(TerminalTextTest, ControlCharactersAreEscapedAndTextStays)
 {
     const std::pair<std::string, std::string> cases[] = {
