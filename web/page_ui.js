@@ -60,6 +60,20 @@ function putWords() {
   });
   var status = document.getElementById('status');
   if (status.textContent === '読み込んでいます...') status.textContent = tr('読み込んでいます...');
+  if (endedWords) showEnded();
+}
+
+// The box the page shows when the run has ended or cannot start: its words
+// (made again when the catalogue comes) and the game's last message.
+var endedWords = null, lastMessage = '';
+function showEnded(words) {
+  if (words) endedWords = words;
+  document.getElementById('ended-text').textContent = endedWords();
+  var detail = document.getElementById('ended-detail');
+  detail.textContent = lastMessage;
+  detail.style.display = lastMessage ? 'block' : 'none';
+  document.getElementById('loading').style.display = 'none';
+  document.getElementById('ended').style.display = 'block';
 }
 if (pageLanguage !== 'ja') {
   fetch(pageLanguage + '.mo').then(function (r) { return r.ok ? r.arrayBuffer() : null; }).then(function (buffer) {
@@ -76,7 +90,10 @@ var progress = document.getElementById('progress');
 var Module = {
   canvas: canvas,
   print: function (text) { console.log(text); },
-  printErr: function (text) { console.warn(text); },
+  printErr: function (text) {
+    console.warn(text);
+    if (/^vaduvadoz: /.test(text)) lastMessage = text.replace(/^vaduvadoz: /, '');
+  },
   // Emscripten's loader reports "Downloading data... (done/total)" while the
   // packs, the music and the font arrive, then "" when the program runs.
   setStatus: function (text) {
@@ -93,9 +110,13 @@ var Module = {
     canvas.focus();
   },
   onExit: function (status) {
-    document.getElementById('ended-text').textContent =
-      status === 0 ? tr('セーブしました。') : tr('終了しました (%d)。').replace('%d', status);
-    document.getElementById('ended').style.display = 'block';
+    if (status === 0) lastMessage = '';
+    showEnded(function () { return status === 0 ? tr('セーブしました。') : tr('終了しました (%d)。').replace('%d', status); });
+  },
+  // An address the page refuses (?record= with no plain file name): the game does not start.
+  onRefused: function (option, name) {
+    lastMessage = '?' + option + '=' + name;
+    showEnded(function () { return tr('アドレスのファイル名が使えません (英数字と . _ - だけ): ゲームを始めません。'); });
   },
   onAbort: function (what) {
     statusLine.textContent = tr('止まりました: ') + what;

@@ -8,7 +8,10 @@
 # native build's within the bounds the Windows build is held to, in English
 # and in Japanese; a damaged save in IndexedDB starts as the native build
 # starts from it; a page hidden and closed without F12 has saved what was
-# played, and the next visit resumes it; with the server stopped, the page
+# played, and the next visit resumes it; a new game reloaded, its tab closed
+# or the whole browser closed ten seconds after three drops resumes as it
+# was; an address with an unusable file name is refused where the player
+# sees it; with the server stopped, the page
 # the service worker kept loads and plays; the download is at most 4.5 MB;
 # a new build replaces the kept page whole (tests/web/update_check.mjs).
 #   web_e2e.sh BUILD_FOLDER WEB_BUILD_FOLDER
@@ -78,6 +81,29 @@ echo "ok: the journal recorded in the page replays in the page to the same save 
 cmp -s hidden.dat reopened.dat ||
   { echo "FAIL: the page hidden and closed saved credit $(field hidden.dat credit), the next visit found $(field reopened.dat credit)"; exit 1; }
 echo "ok: a page hidden and closed without F12 saved credit $(field hidden.dat credit), and the next visit resumed it"
+
+# A new game's three drops and ten seconds of play, kept through a reload, a
+# closed tab and a closed browser: the same credit, the medals where they were
+# (within a medal's width: 40; a browser that ends its pages without letting
+# them run leaves the page's last write of every two seconds, in which the
+# medals on the stage are where they were within the pusher's travel: 80).
+for how in reload tab browser; do
+  near=40
+  [ "$how" != browser ] || near=80
+  kept=$(field "kept-$how.dat" credit)
+  resumed=$(field "resumed-$how.dat" credit)
+  [ "$kept" -le 497 ] && [ "$resumed" = "$kept" ] ||
+    { echo "FAIL: after the $how the game started from credit $resumed, it was $kept when the page went"; exit 1; }
+  save_medals "kept-$how.dat" > before.txt
+  save_medals "resumed-$how.dat" > after.txt
+  shared=$(awk -v near="$near" 'NR == FNR { x[$1] = $2; z[$1] = $3; next }
+    ($1 in x) && ($2 - x[$1]) ^ 2 + ($3 - z[$1]) ^ 2 < near ^ 2' before.txt after.txt | wc -l)
+  [ "$(wc -l < before.txt)" -ge 3 ] && [ "$shared" -ge $(($(wc -l < before.txt) * 9 / 10)) ] ||
+    { echo "FAIL: after the $how, of $(wc -l < before.txt) medals $shared came back where they were"; exit 1; }
+  echo "ok: a new game played ten seconds after three drops, then a $how: the next visit resumed it at credit $resumed, its $shared medals where they were"
+done
+echo "ok: the page's own saves cost its main thread at most $(awk '$1 == "page_save_ms" { print $2 }' figures.txt) ms each"
+echo "ok: an address with no usable file name, or one naming the save's backup, is refused in the page (status 2); the save stays"
 
 # (page_check saw the click drop a medal: the credit drawn changed.)
 offline=$(field offline.dat credit)

@@ -4,7 +4,7 @@
 // or a connection that closes fails every call waiting on it at once, saying so.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { get } from 'node:http';
+import { get, request as httpRequest } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -62,11 +62,34 @@ export class Browser {
       });
       browser.process.on('exit', () => { clearTimeout(timer); reject(browser.dead); });
     });
-    const port = new URL(endpoint).port;
-    const targets = await getJson(`http://127.0.0.1:${port}/json/list`);
+    browser.port = new URL(endpoint).port;
+    const targets = await getJson(`http://127.0.0.1:${browser.port}/json/list`);
     const page = targets.find((t) => t.type === 'page');
+    browser.targetId = page.id;
     await browser.connect(page.webSocketDebuggerUrl);
     return browser;
+  }
+
+  // A new tab of the same browser, then this one closed as a player closes
+  // a tab: the Browser returned drives the new tab.
+  async replaceTab() {
+    const tab = await new Promise((resolve, reject) => {
+      const request = httpRequest(`http://127.0.0.1:${this.port}/json/new?about:blank`, { method: 'PUT' }, (response) => {
+        let text = '';
+        response.on('data', (chunk) => { text += chunk; });
+        response.on('end', () => { try { resolve(JSON.parse(text)); } catch (e) { reject(e); } });
+      });
+      request.on('error', reject);
+      request.end();
+    });
+    await getJson(`http://127.0.0.1:${this.port}/json/close/${this.targetId}`).catch(() => null);   // its answer is no JSON
+    this.socket.onclose = null;
+    this.socket.terminate();
+    const next = new Browser();
+    Object.assign(next, { process: this.process, profile: this.profile, ownProfile: this.ownProfile, port: this.port,
+                          ended: this.ended, stderr: this.stderr, targetId: tab.id });
+    await next.connect(tab.webSocketDebuggerUrl);
+    return next;
   }
 
   constructor() {
@@ -146,14 +169,24 @@ export class Browser {
   }
 
   async navigate(url, seconds = 120) {
+    await this.load('Page.navigate', { url }, url, seconds);
+  }
+
+  // The page loaded again, as the browser's reload button does.
+  async reload(seconds = 120) {
+    await this.load('Page.reload', {}, 'the reload', seconds);
+  }
+
+  // Sends METHOD and waits for the page's load event.
+  async load(method, params, what, seconds) {
     let f, timer;
     const loaded = new Promise((resolve, reject) => {
       f = (m) => { if (m.method === 'Page.loadEventFired') resolve(); };
       this.listeners.push(f);
-      timer = setTimeout(() => reject(new Error(`${url} did not load within ${seconds} s`)), seconds * 1000);
+      timer = setTimeout(() => reject(new Error(`${what} did not load within ${seconds} s`)), seconds * 1000);
     });
     try {
-      await this.send('Page.navigate', { url });
+      await this.send(method, params);
       await Promise.race([loaded, this.ended.then(() => { throw this.dead; })]);
     } finally {
       clearTimeout(timer);

@@ -25,6 +25,11 @@
 //      drop button drops -> phone.png
 //   8. ?language=ja&replay=frame.journal&screenshot=frame-ja.png: visit 4's
 //      picture in Japanese -> frame-ja.png
+//  10. a new game, three drops, ten seconds, then a reload, the tab closed,
+//      or the whole browser closed: the next visit resumes that game
+//      -> kept-HOW.dat, resumed-HOW.dat (HOW: reload, tab, browser)
+//  11. ?record= with no usable name, and with the save's backup: refused
+//      (status 2) in the page's words, the save untouched
 //   9. the page installable (Chromium finds nothing missing); its server
 //      stopped (SERVER_PID): a visit loads from what the service worker
 //      kept, a click drops a medal, F12 -> offline.dat
@@ -329,6 +334,81 @@ try {
   await waitEnded(b);
   writeFileSync(join(out, 'frame-ja.png'), await readUserFile(b, 'frame-ja.png'));
   checkGlyphs(b);
+
+  // 10. A new game kept whatever ends the page: three drops, ten seconds of
+  // play, then a reload, the tab closed or the whole browser closed; the
+  // next visit resumes that game (no guide) -> kept-HOW.dat (the record as
+  // the page went) and resumed-HOW.dat (the save the next visit started from).
+  await b.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await b.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
+  const record = 'HEAPU8.slice(Module.pageRecord.address, Module.pageRecord.address + Module.pageRecord.size)';
+  let saveMs = 0;
+  for (const how of ['reload', 'tab', 'browser']) {
+    // A new game: the last one saved and ended, then its save, backup and the page's copy gone.
+    await visit(b, '?language=en');
+    await waitPlaying(b);
+    await saveAndQuit(b);
+    await b.evaluate(`new Promise((resolve) => {
+      for (const name of ['Savedata.dat', 'Savedata.dat.bak']) { try { FS.unlink('${userFolder}/' + name); } catch (e) {} }
+      localStorage.removeItem('vaduvadoz-record');
+      Module.persistFiles(() => resolve(true));
+    })`);
+    await visit(b, '?language=en');
+    const guide = {};
+    await waitPlaying(b, guide);
+    if (!guide.seen) throw new Error(`the new game before the ${how} opened no guide`);
+    for (let i = 0; i < 3; i++) {
+      await click(b, 300 + 80 * i, 330);
+      await sleep(400);
+    }
+    await b.waitFor('three medals dropped', async () =>
+      b.evaluate(`new DataView(${record}.buffer).getInt32(28176, true) <= 497`), 60);
+    await sleep(10000);
+    const kept = Buffer.from(await b.evaluate(`Array.from(${record})`));
+    if (how === 'reload') {
+      await b.reload();
+    } else if (how === 'tab') {
+      b = await b.replaceTab();
+      await visit(b, '?language=en');
+    } else {
+      await b.close();
+      b = await Browser.start({ profile });
+      await visit(b, '?language=en');
+    }
+    await b.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
+    // The save the game started from, read as it enters play (before the page writes it again).
+    await b.waitFor('the game in play', async () => b.evaluate('!!Module.pageRecord'), 300);
+    const resumed = await readUserFile(b, 'Savedata.dat');
+    const again = {};
+    await waitPlaying(b, again);
+    if (again.seen) throw new Error(`after the ${how} the game started new, with the guide`);
+    // What the page's saves cost its main thread: the writes every few
+    // seconds while the game plays, and the one made when it is hidden.
+    await sleep(4000);
+    saveMs = Math.max(saveMs, await b.evaluate('Module.game.saveNow(), Module.pageSaveMs || 0'));
+    await b.evaluate('Module.game.pressKey(123, true), true');
+    await sleep(300);
+    await b.evaluate('Module.game.pressKey(123, false), true');
+    await waitEnded(b);
+    writeFileSync(join(out, `kept-${how}.dat`), kept);
+    writeFileSync(join(out, `resumed-${how}.dat`), resumed);
+  }
+  figures.push(`page_save_ms ${saveMs.toFixed(2)}`);
+
+  // 11. An address the page cannot use is refused where the player sees it:
+  // an empty or unusable file name by the page, one of the game's own files
+  // by the game; neither starts, and the save stays as it was.
+  const saveBefore = await readUserFile(b, 'Savedata.dat');
+  for (const [query, said] of [['?record=', '?record='], ['?record=..%2Fx', '?record=../x'],
+                               ['?record=Savedata.dat.bak', 'would write over']]) {
+    await visit(b, query);
+    const status = await b.waitFor(`the refusal of ${query}`, async () => b.evaluate('Module.exitStatus'), 120);
+    if (status !== 2) throw new Error(`${query} ended with status ${status}`);
+    const shown = await b.evaluate(`getComputedStyle(document.getElementById('ended')).display !== 'none' &&
+      document.getElementById('ended').textContent`);
+    if (!shown || !shown.includes(said)) throw new Error(`${query}: the page shows ${JSON.stringify(shown)}`);
+  }
+  if (!(await readUserFile(b, 'Savedata.dat')).equals(saveBefore)) throw new Error('a refused address changed the save');
 
   // 9. The network cut off (the page's server stopped): a new visit loads
   // from what the service worker kept, plays, and saves.
