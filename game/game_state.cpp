@@ -62,6 +62,19 @@ bool SaveGameStateFile(const GamePath& path)
 
 namespace {
 
+// The record's fields in their order, each with the values the rules can leave
+// in it between two frames, when a save is written (every element of an array
+// alike). A loaded record with a value outside them was not written by a game.
+struct SaveField {
+    const char* name;
+    size_t offset;
+    size_t count;        // 1, or an array's length
+    char kind;           // 'i' int32, 'f' float, 'd' double
+    double lowest, highest;   // ±infinity: no bound (floats must still be numbers)
+    bool zeroToo;        // 0 as well: the value before the rules first set the field
+    bool (*isValue)(int32_t value);   // the values of a field of states, or nullptr
+};
+
 constexpr double kNoBound = std::numeric_limits<double>::infinity();
 constexpr double kBelow360 = 359.999969;   // the largest float below 360: the angles wrap there
 
@@ -221,11 +234,6 @@ std::string Number(double v)
 }
 
 }  // namespace
-
-std::span<const SaveField> SaveFields()
-{
-    return kSaveFieldTable;
-}
 
 std::string SaveDamageOf(const GameState& state)
 {

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -238,22 +237,10 @@ constexpr int64_t kAutosaveRuleFrames = 1200;   // a minute of play at 20 rule f
 // (the browser) may save the record itself between two frames, as the
 // autosave writes it; nothing elsewhere.
 void OfferSaveToPage(bool offered);
-// The record's fields in their order, each with the values the rules can leave
-// in it between two frames, when a save is written (every element of an array
-// alike). A loaded record with a value outside them was not written by a game.
-struct SaveField {
-    const char* name;
-    size_t offset;
-    size_t count;        // 1, or an array's length
-    char kind;           // 'i' int32, 'f' float, 'd' double
-    double lowest, highest;   // ±infinity: no bound (floats must still be numbers)
-    bool zeroToo;        // 0 as well: the value before the rules first set the field
-    bool (*isValue)(int32_t value);   // the values of a field of states, or nullptr
-};
-std::span<const SaveField> SaveFields();
 // What is out of place in a record: "" for one a game could have written, else
-// the first field whose value the rules never leave, with that value and its
-// bounds ("boardPosition -2576, outside -2560 to 0").
+// the first field holding a value the rules never leave in it between two
+// frames (when a save is written), with that value and the field's bounds
+// ("boardPosition -2576, outside -2560 to 0").
 std::string SaveDamageOf(const GameState& state);
 // A record's fields by name, one "name value" line each (array elements as
 // "name[i] value", floats to 9 significant digits), for scripts that check a save.
