@@ -108,6 +108,18 @@
     FS.writeFile(path + '.tmp', bytes);
     FS.rename(path + '.tmp', path);
   }
+  // The save replaced, the old one first kept as .bak when it is whole
+  // (withBackup), then the user's folder written out to IndexedDB.
+  function writeSave(path, bytes, withBackup) {
+    if (withBackup) {
+      try {
+        var old = FS.readFile(path);
+        if (old.length === bytes.length) replaceFile(path + '.bak', old);
+      } catch (e) { /* no save yet */ }
+    }
+    replaceFile(path, bytes);
+    persist();
+  }
   function sameBytes(a, b) {
     if (!a || !b || a.length !== b.length) return false;
     for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
@@ -143,14 +155,9 @@
         console.warn('vaduvadoz: the page could not keep the game in localStorage: ' + e);
       }
       try {
-        try {
-          var old = FS.readFile(record.path);
-          if (old.length === record.size) replaceFile(record.path + '.bak', old);
-        } catch (e) { /* no save yet */ }
-        replaceFile(record.path, bytes);
+        writeSave(record.path, bytes, true);
         keptBytes = bytes;
         Module.pageSaves = (Module.pageSaves || 0) + 1;
-        persist();
       } catch (e) {
         console.error('vaduvadoz: the page could not save: ' + e);
       }
@@ -165,10 +172,9 @@
     }
     timed(function () {
       try {
-        replaceFile(record.path, bytes);
+        writeSave(record.path, bytes, false);
         keptBytes = bytes;
         Module.pageKeeps = (Module.pageKeeps || 0) + 1;
-        persist();
       } catch (e) {
         console.error('vaduvadoz: the page could not keep the game: ' + e);
       }
@@ -191,12 +197,9 @@
     } catch (e) { /* no save */ }
     if (file && new Date(file.mtime).getTime() > kept.stamp) return;
     try {
-      var old = file ? FS.readFile(kept.path) : null;
-      if (old && sameBytes(old, bytes)) return;
-      if (old && old.length === bytes.length) replaceFile(kept.path + '.bak', old);
-      replaceFile(kept.path, bytes);
+      if (file && sameBytes(FS.readFile(kept.path), bytes)) return;
+      writeSave(kept.path, bytes, true);
       Module.pageRestored = true;
-      persist();
     } catch (e) {
       console.error('vaduvadoz: the page could not put back the game it kept: ' + e);
     }
