@@ -76,8 +76,14 @@ echo "ok: a click dropped a medal and a held button streamed them"
 # P pauses: a held A drops nothing and the picture stands still (the pusher
 # too) until P again.
 hold p
-sleep 0.5
+# Paused once the picture stands still: two looks in a row alike.
 still=$(screen_part "$window" 1024x580+0+0)
+for _ in $(seq 100); do
+  sleep 0.1
+  now=$(screen_part "$window" 1024x580+0+0)
+  [ "$now" = "$still" ] && break
+  still=$now
+done
 key_event keydown a
 sleep 2
 [ "$(screen_part "$window" 1024x580+0+0)" = "$still" ] || { key_event keyup a; echo "FAIL: the machine moved while paused"; exit 1; }

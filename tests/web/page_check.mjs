@@ -83,6 +83,17 @@ async function click(b, x, y) {
   await sleep(250);   // the game reads the button once a frame
   await b.mouse('mouseReleased', at.x, at.y);
 }
+// A click on the table that drops a medal: done once the credit's digits
+// (bottom left) have changed.
+const kCreditDigits = '260x60+20+650';
+async function clickADrop(b, x, y) {
+  const before = meanOf(await canvasShot(b), kCreditDigits);
+  await click(b, x, y);
+  await b.waitFor(`a medal dropped by a click at ${x}, ${y}`, async () => {
+    if (await b.evaluate('Module.exitStatus !== undefined')) throw new Error('the game ended');
+    return meanOf(await canvasShot(b), kCreditDigits) !== before;
+  }, 60);
+}
 
 // The guide over a new game: the picture's left edge dark (the machine is
 // bright there) on a frame that is not the loading frame's black.
@@ -206,11 +217,7 @@ try {
   const busyShare = (after.TaskDuration - before.TaskDuration) / seconds;
   figures.push(`main_thread_busy_percent ${(100 * busyShare).toFixed(0)}`);
   writeFileSync(join(out, 'page.png'), await b.screenshot());
-  for (let i = 0; i < 12; i++) {   // clicks across the table: each drops a medal
-    await click(b, 300 + 40 * i, 330);
-    await sleep(400);
-  }
-  await sleep(1500);
+  for (let i = 0; i < 12; i++) await clickADrop(b, 300 + 40 * i, 330);   // clicks across the table
   const ended = Date.now();
   await saveAndQuit(b);
   writeFileSync(join(out, 'recorded.dat'), await readUserFile(b, 'Savedata.dat'));
@@ -273,17 +280,13 @@ try {
   await visit(b, '');
   await waitPlaying(b);
   await press(b, 'Escape', 'Escape', 27);
-  const creditBefore = meanOf(await canvasShot(b), '260x60+20+650');
+  const creditBefore = meanOf(await canvasShot(b), kCreditDigits);
   await click(b, 400, 330);
   await b.waitFor('a medal dropped after Escape', async () => {
     if (await b.evaluate('Module.exitStatus !== undefined')) throw new Error('Escape ended the game in the page');
-    return meanOf(await canvasShot(b), '260x60+20+650') !== creditBefore;
+    return meanOf(await canvasShot(b), kCreditDigits) !== creditBefore;
   }, 60);
-  for (let i = 0; i < 4; i++) {
-    await click(b, 400 + 40 * i, 330);
-    await sleep(400);
-  }
-  await sleep(1500);
+  for (let i = 0; i < 4; i++) await clickADrop(b, 400 + 40 * i, 330);
   const saves = await b.evaluate(`new Promise((resolve) => {
     Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
@@ -316,13 +319,13 @@ try {
   }
   const phoneHint = meanOf(await canvasShot(b), '170x20+796+8');
   if (!(phoneHint < hintShown - 0.03)) throw new Error(`the F12 hint on a touch screen (${phoneHint} against ${hintShown})`);
-  const phoneCredit = meanOf(await canvasShot(b), '260x60+20+650');
+  const phoneCredit = meanOf(await canvasShot(b), kCreditDigits);
   const drop = await rectOf(b, '#drop-left');
   const point = { x: drop.x + drop.width / 2, y: drop.y + drop.height / 2 };
   await b.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
   await sleep(200);
   await b.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await b.waitFor('a medal dropped by the touch button', async () => meanOf(await canvasShot(b), '260x60+20+650') !== phoneCredit, 60);
+  await b.waitFor('a medal dropped by the touch button', async () => meanOf(await canvasShot(b), kCreditDigits) !== phoneCredit, 60);
   writeFileSync(join(out, 'phone.png'), await b.screenshot());
   await b.evaluate('Module.game.pressKey(123, true), true');
   await sleep(300);
@@ -423,9 +426,9 @@ try {
   }, 30);
   await visit(b, '?language=en');
   await waitPlaying(b);
-  const offlineCredit = meanOf(await canvasShot(b), '260x60+20+650');
+  const offlineCredit = meanOf(await canvasShot(b), kCreditDigits);
   await click(b, 400, 330);
-  await b.waitFor('a medal dropped offline', async () => meanOf(await canvasShot(b), '260x60+20+650') !== offlineCredit, 60);
+  await b.waitFor('a medal dropped offline', async () => meanOf(await canvasShot(b), kCreditDigits) !== offlineCredit, 60);
   await sleep(1500);
   await saveAndQuit(b);
   writeFileSync(join(out, 'offline.dat'), await readUserFile(b, 'Savedata.dat'));
