@@ -11,7 +11,8 @@
 #include <string>
 
 #include "engine/file/whole_file.h"
-#include "game/game_state.h"
+#include "game/rules/game_state.h"
+#include "game/record/save_file.h"
 
 namespace {
 

@@ -29,10 +29,11 @@
 #include "engine/model/camera.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
-#include "game/assets.h"
-#include "game/frame.h"
-#include "game/game_state.h"
-#include "game/scene.h"
+#include "game/shell/asset_loading.h"
+#include "game/record/journal.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
+#include "game/show/scene.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void BM_SceneFrame(benchmark::State& state)
         ClearScreen();
         DrawScene();
         EndPlayingFrame();
+        EndJournalFrame();
         PresentFrame();
     };
     // A few frames first: the driver builds its programs on first use.

@@ -10,10 +10,11 @@
 #include <cstring>
 
 #include "engine/core/time_random.h"
-#include "engine/input/keyboard.h"
-#include "game/game_state.h"
-#include "game/keys.h"
-#include "game/table.h"
+#include "engine/input/virtual_keys.h"
+#include "game/rules/game_state.h"
+#include "game/rules/keys.h"
+#include "game/rules/table.h"
+#include "game/record/journal.h"
 
 namespace {
 

@@ -22,7 +22,6 @@ set(ENGINE_BASE_SOURCES
   platform/codec/picture_codecs.cpp
   platform/d3d9/d3d9_types.cpp
   platform/midi/midi_sequence.cpp
-  platform/system/code_page_table.cpp
   platform/system/cp932_table.cpp
   platform/system/cpu_facts.cpp
   platform/system/text_paths.cpp
@@ -36,7 +35,6 @@ set(ENGINE_SUBSYSTEM_SOURCES
   file/stream.cpp
   file/whole_file.cpp
   input/devices.cpp
-  input/keyboard.cpp
   graphics/draw2d.cpp
   graphics/frame.cpp
   graphics/graphics_device.cpp
@@ -63,7 +61,9 @@ set(ENGINE_APP_SOURCES
 # host's own files (*_linux, *_web), or Windows' own interfaces (*_win32).
 set(ENGINE_POSIX_SOURCES
   platform/audio/mixer_device_sdl.cpp
+  platform/d3d9/d3d9_adapter.cpp
   platform/d3d9/d3d9_device.cpp
+  platform/d3d9/d3d9_draw.cpp
   platform/d3d9/d3d9_formats.cpp
   platform/d3d9/d3d9_program.cpp
   platform/d3d9/d3d9_resources.cpp

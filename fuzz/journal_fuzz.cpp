@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "engine/core/time_random.h"
-#include "engine/input/keyboard.h"
-#include "game/frame.h"
-#include "game/game_state.h"
-#include "game/journal.h"
-#include "game/journal_format.h"
-#include "game/keys.h"
-#include "game/main_loop.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
+#include "game/record/journal.h"
+#include "game/record/journal_format.h"
+#include "game/rules/keys.h"
 
 namespace {
 
@@ -83,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         StepPlayingFrame();
         StepDrawnStates();
         EndPlayingFrame();
+        EndJournalFrame();
     }
     std::string message;
     FinishJournal(message);
-    SetVirtualKeySource(nullptr);
     SetMillisecondClock(nullptr);
     return 0;
 }

@@ -9,11 +9,12 @@
 #include <cstring>
 
 #include "engine/core/time_random.h"
-#include "engine/input/keyboard.h"
-#include "game/frame.h"
-#include "game/game_state.h"
-#include "game/keys.h"
-#include "game/scene.h"
+#include "engine/input/virtual_keys.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
+#include "game/rules/keys.h"
+#include "game/show/scene.h"
+#include "game/record/journal.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         StepPlayingFrame();
         DrawScene();
         EndPlayingFrame();
+        EndJournalFrame();
     }
     SetPlayerKeySource(nullptr);
     SetMillisecondClock(nullptr);

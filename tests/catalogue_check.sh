@@ -10,7 +10,7 @@ cd "$1"
 template=$(mktemp)
 trap 'rm -f "$template" "$template.err"' EXIT
 xgettext --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=N_ --keyword=T --sort-by-file --no-wrap --add-location=file \
-  --package-name=vaduvadoz -o "$template" game/*.cpp tools/assets/pictures.cpp tools/assets/models.cpp
+  --package-name=vaduvadoz -o "$template" game/*/*.cpp tools/assets/pictures.cpp tools/assets/models.cpp
 # The page's words (tr in web/page_ui.js), joined to them.
 xgettext --from-code=UTF-8 --language=JavaScript --keyword=tr --sort-by-file --no-wrap --add-location=file --join-existing \
   -o "$template" web/page_ui.js

@@ -1,8 +1,11 @@
 # cmake -DFOLDER=... -DTEMPLATE=... -P service_worker.cmake - writes
-# FOLDER/service-worker.js from TEMPLATE: the files the page is made of, kept
-# by the worker, and a version that is the hash of all of them, so that any
-# new build is a new worker with a cache of its own.
-set(files index.html page_ui.js vaduvadoz.js vaduvadoz.wasm vaduvadoz.data en.mo manifest.webmanifest icons/192.png icons/512.png)
+# FOLDER/service-worker.js from TEMPLATE: the files the page is made of
+# (FOLDER/page-files.txt, a copy of web/page_files.txt), kept by the worker,
+# and a version that is the hash of all of them, so that any new build is a
+# new worker with a cache of its own. Then every file but the pictures, the
+# worker too, gets its gzip copy beside it (FILE.gz), as a web server sends
+# it (scripts/serve-web does).
+file(STRINGS ${FOLDER}/page-files.txt files REGEX "^[^#]")
 set(hashes "")
 set(listed "'./'")
 foreach(file ${files})
@@ -21,3 +24,14 @@ string(SUBSTRING ${version} 0 16 version)
 string(REPLACE "@VERSION@" "${version}" worker "${worker}")
 string(REPLACE "@FILES@" "${listed}" worker "${worker}")
 file(WRITE ${FOLDER}/service-worker.js "${worker}")
+
+set(compressed service-worker.js)
+foreach(file ${files})
+  if(NOT file MATCHES "\\.png$")
+    list(APPEND compressed ${file})
+  endif()
+endforeach()
+execute_process(COMMAND gzip -9 -k -f -n ${compressed} WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE gzipped)
+if(NOT gzipped EQUAL 0)
+  message(FATAL_ERROR "service_worker.cmake: gzip failed in ${FOLDER}")
+endif()

@@ -36,7 +36,6 @@
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/input/devices.h"
-#include "engine/input/keyboard.h"
 #include "engine/sound/music.h"
 #include "engine/sound/sound.h"
 #include "engine/platform/system/plain_file.h"
@@ -65,13 +64,12 @@ EngineLockState& TheEngineLock()
 // state every layer reads (started, starting, quit requested) is in
 // engine/core/engine_state.h, the window's own state in window.cpp.
 struct EngineLife {
-    bool alwaysRun = false;
     bool drawsOnceInactive = false;   // SetDrawOnceWhenInactive
     bool activeAtLastReturn = true;   // the window was active when the pump last returned
     bool graceFrame = false;          // the pass after the window went to the background: draws do not wait
     bool painting = false;        // the repaint presents: draws must not wait for the window
     std::thread::id mainThread;
-    std::string startDirectory;
+    NativePath startDirectory;
 };
 
 EngineLife g_life;
@@ -113,8 +111,8 @@ void RunShutdownSteps()
 {
     SetWindowRepaintHandler(nullptr);
     TerminateGraphics();
-    StopInput();
     WriteLog("入力関連の終了処理... 完了\n");
+    if (IsSoundSystemRunning()) TerminateMusic();   // the music's handles go before the sounds'
     TerminateSoundSystem();
     CloseMainWindow();
     SetEngineInitialized(false);
@@ -166,12 +164,6 @@ void ReleaseEngineLock()
     lock.released.notify_all();
 }
 
-int SetAlwaysRunFlag(int flag)
-{
-    g_life.alwaysRun = flag != 0;
-    return 0;
-}
-
 int SetDrawOnceWhenInactive(int flag)
 {
     g_life.drawsOnceInactive = flag != 0;
@@ -182,10 +174,8 @@ int InitializeEngine()
 {
     EngineLockGuard lock;
     if (IsEngineInitialized()) return 0;
-    const bool alwaysRun = g_life.alwaysRun;
     const bool drawsOnceInactive = g_life.drawsOnceInactive;
     g_life = EngineLife{};
-    g_life.alwaysRun = alwaysRun;
     g_life.drawsOnceInactive = drawsOnceInactive;
     ClearQuitRequest();
     SetEngineStarting(true);
@@ -196,7 +186,7 @@ int InitializeEngine()
 
     SetStreamFunctionTable(nullptr);   // the archive-aware table
     g_life.startDirectory = PlatformNativeCurrentDirectory();
-    OpenLog(g_life.startDirectory);
+    OpenLog(g_life.startDirectory.Utf8());
     if (!video) return FailStart("ディスプレイが見つかりません。ウインドウを作れません\n", error);
 
     int width, height, bits, rate;
@@ -220,9 +210,7 @@ int InitializeEngine()
     WriteLog("DirectInput関係初期化処理\n");
     LogIndentUp();
     WriteLog("DirectInput を使用しません。\n");
-    const int inputResult = StartInput();
     LogIndentDown();
-    if (inputResult != 0) return FailStart("キーボードデバイスの取得に失敗しました\n", "");
 
     InitializeSoundSystem();   // without a sound device the program runs silent
 
@@ -268,10 +256,10 @@ int PumpMessages()
         // paused notice); the pump after it holds.
         const bool grace = g_life.drawsOnceInactive && g_life.activeAtLastReturn;
         for (;;) {
-            const bool runsFree = IsWindowActive() || g_life.alwaysRun || IsWindowCloseRequested() || grace;
+            const bool runsFree = IsWindowActive() || IsWindowCloseRequested() || grace;
             if (runsFree && (finished || IsQuitRequested())) break;
             finished = true;
-            if (!IsWindowActive() && !g_life.alwaysRun) {
+            if (!IsWindowActive()) {
                 RunSoundServices();
                 PlatformSleepMilliseconds(1);
             }
@@ -313,7 +301,7 @@ int PumpMessages()
 
 void WaitWhileInactive()
 {
-    if (g_life.painting || g_life.graceFrame || IsWindowActive() || (g_life.alwaysRun && IsWindowModeOn())) return;
+    if (g_life.painting || g_life.graceFrame || IsWindowActive()) return;
     if (!PlatformHasWindow()) return;
     while (!IsWindowActive()) {
         if (PumpMessages() == -1) break;

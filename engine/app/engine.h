@@ -15,7 +15,6 @@ int ShutdownEngine();            // 0, also when not running
 int PumpMessages();              // 0 to go on, -1 when the program must end
 void WaitWhileInactive();        // holds the caller while the window is in the background
 
-int SetAlwaysRunFlag(int flag);  // 1: the game runs on while its window is inactive
 // 1: the first pass after the window goes to the background is let through
 // by the pump and its draws (to show that the game stands still); the pump
 // after it holds as it always does.

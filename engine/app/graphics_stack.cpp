@@ -25,6 +25,7 @@ int InitializeGraphics()
     g.running = true;
     g.deviceLost = false;
     ApplyInitialDeviceState();
+    InitializeRenderStateCache();   // the cache starts from the device's states
     ResetFrameState();
     ResetImageSettings();
     ResetDrawSettings();
@@ -85,6 +86,7 @@ int RestoreGraphics()
     if (CreateGraphicsDevice() != 0) return -1;
     g.deviceLost = false;
     ApplyInitialDeviceState();
+    InitializeRenderStateCache();   // the cache starts from the device's states
     ReapplyDeviceState();
     RecreateImageTextures();
     ReloadImagesFromFiles();

@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/engine.h"
 #include "engine/app/graphics_stack.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/time_random.h"
 #include "engine/input/devices.h"
-#include "engine/input/keyboard.h"
 #include "engine/platform/system/plain_file.h"
 
 namespace {
@@ -440,13 +439,12 @@ int CreateMainWindow()
     }
     WriteLog("ＩＭＥを無効にしました\n");
     PlatformEnableTextInput(false);
-    SetVirtualKeySource(GetVirtualKeyState);
     SetPointerPlaceMapper(WindowToScreenPlace);
 
     PlatformRaiseWindow();
     const int32_t start = GetNowMilliseconds();
     while (ElapsedMilliseconds(start) < 200) {
-        if (PumpMessages() == -1) break;
+        if (ServeMessages() == -1) break;
         PlatformSleepMilliseconds(1);
     }
     // A window manager that frames the window after it was placed can put
@@ -460,7 +458,7 @@ int CreateMainWindow()
             PutWindow(p);
             const int32_t again = GetNowMilliseconds();
             while (ElapsedMilliseconds(again) < 100) {
-                if (PumpMessages() == -1) break;
+                if (ServeMessages() == -1) break;
                 PlatformSleepMilliseconds(1);
             }
         }
@@ -482,7 +480,6 @@ void CloseMainWindow()
         WriteLog("ウインドウを閉じようとしています\n");
         DestroyWindowNow();
     }
-    SetVirtualKeySource(nullptr);
     SetPointerPlaceMapper(nullptr);
     ReleaseSingleInstance();
 }

@@ -64,11 +64,6 @@ int SetLogOutputEnabled(int flag)
     return 0;
 }
 
-bool IsLogEnabled()
-{
-    return !g_log.disabled && g_log.open;
-}
-
 void SetLogFolder(const std::string& folder)
 {
     g_log.folder = folder;
@@ -87,7 +82,7 @@ void OpenLog(const std::string& startDirectory)
     g_log.open = true;
     if (g_log.disabled) return;
     std::remove(g_log.path.c_str());
-    if (FILE* file = PlatformOpenNativeFile(g_log.path.c_str(), "wb")) std::fclose(file);
+    if (FILE* file = PlatformOpenNativeFile(NativePath(g_log.path), "wb")) std::fclose(file);
     g_log.indent = 0;
     g_log.midLine = false;
     g_log.startTime = GetNowMilliseconds();
@@ -102,7 +97,7 @@ int WriteLog(const char* text)
 {
     if (!text || g_log.disabled || !g_log.open) return -1;
     const std::string converted = ConvertLineEnds(text);
-    FILE* file = PlatformOpenNativeFile(g_log.path.c_str(), "ab");
+    FILE* file = PlatformOpenNativeFile(NativePath(g_log.path), "ab");
     if (!file) return -1;
     if (!g_log.midLine) {
         std::fprintf(file, "%d:", ElapsedMilliseconds(g_log.startTime));

@@ -25,7 +25,6 @@ void SetLogFolder(const std::string& folder);
 void CloseLog();                             // texts are dropped until the next OpenLog
 // The native path the log will be written to by a start in startDirectory.
 std::string LogFilePath(const std::string& startDirectory);
-bool IsLogEnabled();
 
 // Line-end conversion of WriteLog: every "\n" without its "\r" gets one,
 // stepping over the second byte of Shift_JIS characters.

@@ -438,7 +438,7 @@ int32_t ArchiveIdleCheck(FileHandle handle)
 
 int32_t ArchiveSetDirectory(const char* path)
 {
-    PlatformSetCurrentDirectory(path);
+    PlatformSetCurrentDirectory(GamePath(path));
     return 0;
 }
 
@@ -620,11 +620,6 @@ int SetArchiveExtension(const char* extension)
     r.cacheIndex = -1;
     r.cachePrefix.clear();
     return 0;
-}
-
-const char* GetArchiveExtension()
-{
-    return Reader().extension;
 }
 
 void SetArchiveKeyString(const char* key)

@@ -21,7 +21,6 @@ constexpr int kMaxOpenArchives = 512;
 
 const StreamFunctionTable& ArchiveFileFunctions();
 int SetArchiveExtension(const char* extension);   // 0; null, empty or 64+ characters: "DXA"
-const char* GetArchiveExtension();
 void SetArchiveKeyString(const char* key);         // null: the default key (as the game uses)
 void CloseUnusedArchives();                        // every archive no file holds
 void ShutdownArchives();                           // at engine shutdown

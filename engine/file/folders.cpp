@@ -15,7 +15,7 @@ CommandLine::CommandLine(int argc, char** argv) : words_(PlatformCommandLine(arg
 
 NativePath ProgramFolder()
 {
-    return NativePath(PlatformProgramFolder());
+    return PlatformProgramFolder();
 }
 
 NativePath UserDataFolder(const char* name)
@@ -27,17 +27,17 @@ NativePath UserDataFolder(const char* name)
     else if (home && home[0] == '/') base = std::string(home) + "/.local/share";
     else return NativePath();
     const std::string folder = base + "/" + name;
-    return PlatformMakeNativeFolders(folder) ? NativePath(folder) : NativePath();
+    return PlatformMakeNativeFolders(NativePath(folder)) ? NativePath(folder) : NativePath();
 }
 
 bool NativePathExists(const NativePath& path)
 {
-    return PlatformNativePathExists(path.Utf8());
+    return PlatformNativePathExists(path);
 }
 
 bool ChangeWorkingFolder(const NativePath& folder)
 {
-    return PlatformChangeToNativeDirectory(folder.Utf8());
+    return PlatformChangeToNativeDirectory(folder);
 }
 
 NativePath AbsoluteNativePath(const NativePath& path)
@@ -45,17 +45,17 @@ NativePath AbsoluteNativePath(const NativePath& path)
     const std::string& text = path.Utf8();
     const bool drive = PlatformPathsHaveDrives() && text.size() >= 2 && text[1] == ':';
     if (text.empty() || text[0] == '/' || drive) return path;
-    return NativePath(PlatformNativeCurrentDirectory()) / path.Utf8();
+    return PlatformNativeCurrentDirectory() / path.Utf8();
 }
 
 std::FILE* OpenNativeFile(const NativePath& path, const char* mode)
 {
-    return PlatformOpenNativeFile(path.Utf8().c_str(), mode);
+    return PlatformOpenNativeFile(path, mode);
 }
 
 bool IsFileOrNothing(const NativePath& path)
 {
-    return PlatformNativeFileKind(path.Utf8()) != PlatformFileKind::Other;
+    return PlatformNativeFileKind(path) != PlatformFileKind::Other;
 }
 
 bool FlushFileToDisk(std::FILE* file)

@@ -130,7 +130,7 @@ void FileAccessThread(PlainFileRecord* r)
         r->doneEvent.Reset();
         switch (r->command) {
         case kOpen:
-            r->threadFile = PlatformOpenFileForReading(r->path.c_str());
+            r->threadFile = PlatformOpenFileForReading(GamePath(r->path));
             if (r->threadFile < 0) {
                 r->openFailed = true;
                 r->threadEnded = true;
@@ -174,7 +174,7 @@ FileHandle PlainOpen(const char* path, int useCache, int, int asynchronous)
     auto* r = new PlainFileRecord();
     r->threaded = kPlatformHasThreads && (useCache || asynchronous);
     r->asynchronous = asynchronous != 0;
-    const int file = PlatformOpenFileForReading(path);
+    const int file = PlatformOpenFileForReading(GamePath(path));
     if (file < 0) {
         delete r;
         return 0;
@@ -294,7 +294,7 @@ int32_t PlainIdleCheck(FileHandle handle)
 
 int32_t PlainSetDirectory(const char* path)
 {
-    return PlatformSetCurrentDirectory(path) ? 1 : 0;
+    return PlatformSetCurrentDirectory(GamePath(path)) ? 1 : 0;
 }
 
 int32_t PlainGetDirectory(char* buffer)
@@ -351,7 +351,7 @@ int64_t PlainFindFirst(const char* pattern, FileFindResult* result)
         }
     }
     std::vector<PlatformDirectoryEntry> all;
-    if (!PlatformListDirectory(folder.empty() ? "." : folder.c_str(), all)) return -1;
+    if (!PlatformListDirectory(GamePath(folder.empty() ? "." : folder), all)) return -1;
     auto* search = new Search();
     for (const PlatformDirectoryEntry& e : all) {
         if (MatchFilePattern(name.c_str(), e.name.c_str())) search->entries.push_back(e);

@@ -112,9 +112,9 @@ void SetStreamFunctionTable(const StreamFunctionTable* table)
     g_stream.installed = true;
 }
 
-FileHandle FileOpen(const char* path, int useCache, int flag, int asynchronous)
+FileHandle FileOpen(const GamePath& path, int useCache, int flag, int asynchronous)
 {
-    return path ? Current().open(path, useCache, flag, asynchronous) : 0;
+    return Current().open(path.c_str(), useCache, flag, asynchronous);
 }
 int32_t FileClose(FileHandle handle) { return Current().close(handle); }
 int64_t FileTell(FileHandle handle) { return Current().tell(handle); }
@@ -125,11 +125,18 @@ size_t FileRead(void* buffer, size_t elementSize, size_t count, FileHandle handl
 }
 int32_t FileEof(FileHandle handle) { return Current().eof(handle); }
 int32_t FileIdleCheck(FileHandle handle) { return Current().idleCheck(handle); }
-int32_t FileSetDirectory(const char* path) { return Current().setDirectory(path); }
-int32_t FileGetDirectory(char* buffer) { return Current().getDirectory(buffer); }
 int64_t FileFindFirst(const char* pattern, FileFindResult* result) { return Current().findFirst(pattern, result); }
 int32_t FileFindNext(int64_t search, FileFindResult* result) { return Current().findNext(search, result); }
 int32_t FileFindClose(int64_t search) { return Current().findClose(search); }
+
+bool FileExists(const GamePath& path)
+{
+    FileFindResult found{};
+    const int64_t search = FileFindFirst(path.c_str(), &found);
+    if (search == -1) return false;
+    FileFindClose(search);
+    return !found.isDirectory;
+}
 
 MemoryStream* OpenMemoryStream(const void* block, int64_t size)
 {
@@ -239,7 +246,7 @@ bool MatchFilePattern(const char* pattern, const char* name)
     return *pattern == '\0';
 }
 
-void* LoadWholeFile(const char* path, int64_t& size)
+void* LoadWholeFile(const GamePath& path, int64_t& size)
 {
     size = 0;
     const FileHandle file = FileOpen(path, 0, 1, 0);

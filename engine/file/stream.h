@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/paths.h"
+
 using FileHandle = uint32_t;   // 0 is the failure of an open
 
 struct FileFindResult {
@@ -44,18 +46,19 @@ const StreamFunctionTable& PlainFileFunctions();
 int64_t PlainReadDelivered(FileHandle handle);
 
 // Call-throughs to the current table.
-FileHandle FileOpen(const char* path, int useCache, int flag, int asynchronous);
+FileHandle FileOpen(const GamePath& path, int useCache, int flag, int asynchronous);
 int32_t FileClose(FileHandle handle);
 int64_t FileTell(FileHandle handle);
 int32_t FileSeek(FileHandle handle, int64_t offset, int origin);
 size_t FileRead(void* buffer, size_t elementSize, size_t count, FileHandle handle);
 int32_t FileEof(FileHandle handle);
 int32_t FileIdleCheck(FileHandle handle);
-int32_t FileSetDirectory(const char* path);
-int32_t FileGetDirectory(char* buffer);
 int64_t FileFindFirst(const char* pattern, FileFindResult* result);
 int32_t FileFindNext(int64_t search, FileFindResult* result);
 int32_t FileFindClose(int64_t search);
+// Whether `path` names a file of the current table (inside an archive or
+// not), asked of its folder's listing: nothing is opened or decoded.
+bool FileExists(const GamePath& path);
 
 // A reader over a file of the current table or over a memory block.
 struct StreamOperations {
@@ -99,4 +102,4 @@ bool MatchFilePattern(const char* pattern, const char* name);
 
 // Reads a whole file through the current table into a new tracked block.
 // Returns the block (free with EngineFree) and its size, or null.
-void* LoadWholeFile(const char* path, int64_t& size);
+void* LoadWholeFile(const GamePath& path, int64_t& size);

@@ -16,27 +16,27 @@ namespace {
 // Copies the file at `path` to `previousPath` (a replacing write too) when it
 // holds exactly `size` bytes: a whole record of the kind about to replace it.
 // What it cannot keep it leaves: the copy is a second chance, not the write.
-void KeepPrevious(const char* path, const char* previousPath, int64_t size)
+void KeepPrevious(const GamePath& path, const GamePath& previous, int64_t size)
 {
-    if (!previousPath || !*previousPath) return;
+    if (previous.empty()) return;
     std::vector<char> old(static_cast<size_t>(size) + 1);
     if (ReadPlainFile(path, old.data(), size + 1) != size) return;
     const int error = errno;
-    WritePlainFileReplacing(previousPath, old.data(), size, path);   // as private as the file it keeps
+    WritePlainFileReplacing(previous, old.data(), size, path);   // as private as the file it keeps
     errno = error;
 }
 
-int Replace(const char* path, const void* data, int64_t size, const char* previousPath)
+int Replace(const GamePath& path, const void* data, int64_t size, const GamePath& previous)
 {
-    KeepPrevious(path, previousPath, size);
+    KeepPrevious(path, previous, size);
     return WritePlainFileReplacing(path, data, size) == 0 ? 0 : errno;
 }
 
 // The one write behind the caller: its thread and what it found.
 struct WriteBehind {
     std::thread thread;
-    std::string path;
-    std::string previousPath;
+    GamePath path;
+    GamePath previous;
     std::vector<char> bytes;
     int error = 0;
     ~WriteBehind()
@@ -48,29 +48,28 @@ WriteBehind g_behind;
 
 void WriteBehindNow()
 {
-    g_behind.error = Replace(g_behind.path.c_str(), g_behind.bytes.data(), static_cast<int64_t>(g_behind.bytes.size()),
-                             g_behind.previousPath.c_str());
+    g_behind.error = Replace(g_behind.path, g_behind.bytes.data(), static_cast<int64_t>(g_behind.bytes.size()), g_behind.previous);
 }
 
 }  // namespace
 
-int64_t ReadWholeFile(const char* path, void* buffer, int64_t size)
+int64_t ReadWholeFile(const GamePath& path, void* buffer, int64_t size)
 {
     return ReadPlainFile(path, buffer, size);
 }
 
-bool ReplaceWholeFile(const char* path, const void* data, int64_t size, const char* previousPath)
+bool ReplaceWholeFile(const GamePath& path, const void* data, int64_t size, const GamePath& previous)
 {
-    const int error = Replace(path, data, size, previousPath);
+    const int error = Replace(path, data, size, previous);
     if (error) errno = error;
     return error == 0;
 }
 
-void ReplaceWholeFileBehind(const char* path, const void* data, int64_t size, const char* previousPath)
+void ReplaceWholeFileBehind(const GamePath& path, const void* data, int64_t size, const GamePath& previous)
 {
     FinishWriteBehind();
     g_behind.path = path;
-    g_behind.previousPath = previousPath ? previousPath : "";
+    g_behind.previous = previous;
     g_behind.bytes.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
     if (kPlatformHasThreads) g_behind.thread = std::thread(WriteBehindNow);
     else WriteBehindNow();
@@ -86,16 +85,16 @@ bool FinishWriteBehind()
 }
 
 namespace {
-bool NativeOf(const char* path, std::filesystem::path& native)
+bool NativeOf(const GamePath& path, std::filesystem::path& native)
 {
     std::string text;
-    if (!ToNativePath(path, text)) return false;
+    if (!ToNativePath(path.c_str(), text)) return false;
     native = std::filesystem::path(std::u8string(text.begin(), text.end()));
     return true;
 }
 }  // namespace
 
-WholeFileFacts LookAtWholeFile(const char* path)
+WholeFileFacts LookAtWholeFile(const GamePath& path)
 {
     WholeFileFacts facts;
     std::filesystem::path native;
@@ -111,7 +110,7 @@ WholeFileFacts LookAtWholeFile(const char* path)
     return facts;
 }
 
-bool MoveWholeFileAside(const char* path, const char* newPath)
+bool MoveWholeFileAside(const GamePath& path, const GamePath& newPath)
 {
     std::filesystem::path from, to;
     if (!NativeOf(path, from) || !NativeOf(newPath, to)) {
@@ -124,17 +123,17 @@ bool MoveWholeFileAside(const char* path, const char* newPath)
     return !error;
 }
 
-void OfferWholeFileToPage(const char* path, const void* data, int64_t size)
+void OfferWholeFileToPage(const GamePath& path, const void* data, int64_t size)
 {
     std::string native;
-    if (path && !ToNativePath(path, native)) return;
-    PlatformOfferFileToPage(path ? native.c_str() : nullptr, data, size);
+    if (!path.empty() && !ToNativePath(path.c_str(), native)) return;
+    PlatformOfferFileToPage(NativePath(native), data, size);
 }
 
-std::string PathForMessages(const char* path)
+std::string PathForMessages(const GamePath& path)
 {
     std::string native;
-    if (!ToNativePath(path, native)) native = ShiftJisToUtf8(path);
+    if (!ToNativePath(path.c_str(), native)) native = ShiftJisToUtf8(path.c_str());
     if (PlatformPathsHaveDrives()) std::replace(native.begin(), native.end(), '/', '\\');   // Windows writes its own
     return TerminalText(native);
 }

@@ -23,14 +23,11 @@ struct DrawSettings {
     int blendParameter;
     uint32_t brightness;     // 0x00RRGGBB
     float depth;
-    bool suppressed;
-    int depthTest, depthWrite;
-    int filterMode;
     bool clipOverride;       // DrawImageRect narrows the area it draws into
     ClipRect clip;
 };
 
-DrawSettings g_draw = {0, 0, 0xFFFFFF, 0.2f, false, 0, 0, 0, false, {0, 0, 0, 0}};
+DrawSettings g_draw = {0, 0, 0xFFFFFF, 0.2f, false, {0, 0, 0, 0}};
 
 std::vector<DrawCall>* g_trace = nullptr;
 bool g_traceHeld = false;
@@ -57,7 +54,6 @@ ClipRect CurrentClip()
 
 bool DrawingOff()
 {
-    if (g_draw.suppressed) return true;
     if (g_draw.clipOverride) return g_draw.clip.left >= g_draw.clip.right || g_draw.clip.top >= g_draw.clip.bottom;
     return GetDrawArea().empty;
 }
@@ -75,10 +71,6 @@ void ApplyBlendStates(AlphaUse use)
     if (use == AlphaUse::Test) {
         SetRenderStateCached(kRsAlphaFunc, kCmpGreater);
         SetRenderStateCached(kRsAlphaRef, 16);
-        SetRenderStateCached(kRsAlphaTestEnable, 1);
-    } else if (g_draw.depthTest) {   // fully transparent texels write no depth
-        SetRenderStateCached(kRsAlphaFunc, kCmpGreater);
-        SetRenderStateCached(kRsAlphaRef, 0);
         SetRenderStateCached(kRsAlphaTestEnable, 1);
     } else {
         SetRenderStateCached(kRsAlphaTestEnable, 0);
@@ -143,10 +135,10 @@ bool SetupDraw(const TextureSet& set, int transparent)
     SetShadingCached(1);   // flat
     SetSpecularCached(0);
     SetCullingCached(0);   // mirrored images wind the other way
-    SetFilterModeCached(g_draw.filterMode);
+    SetFilterModeCached(0);   // point: the screen's pixels as the pictures have them
     SetMaxAnisotropyCached(1);
-    SetDepthTestCached(g_draw.depthTest);
-    SetDepthWriteCached(g_draw.depthWrite);
+    SetDepthTestCached(0);    // 2D drawing is over everything drawn before it
+    SetDepthWriteCached(0);
     SetFogCached(0, 0, 0, 0, 0, 0);
     UpdateBatchColour();
     return true;
@@ -250,7 +242,7 @@ int SetBlendMode(int mode, int parameter)
 {
     if (IsEngineInitialized()) HoldWhileInactive();
     parameter = std::clamp(parameter, 0, 255);
-    if (g_draw.suppressed || (mode == g_draw.blendMode && parameter == g_draw.blendParameter)) return 0;
+    if (mode == g_draw.blendMode && parameter == g_draw.blendParameter) return 0;
     g_draw.blendMode = mode;
     g_draw.blendParameter = parameter;
     UpdateBatchColour();
@@ -279,29 +271,9 @@ void GetDrawBrightness(int& red, int& green, int& blue)
     blue = static_cast<int>(g_draw.brightness & 0xFF);
 }
 
-int SetDrawSuppressed(int suppressed)
-{
-    g_draw.suppressed = suppressed != 0;
-    return 0;
-}
-
-int SetDraw2DDepth(int test, int write)
-{
-    g_draw.depthTest = test ? 1 : 0;
-    g_draw.depthWrite = write ? 1 : 0;
-    return 0;
-}
-
-int SetDrawFilterMode(int mode)
-{
-    if (mode < 0 || mode > 2) return -1;
-    g_draw.filterMode = mode;
-    return 0;
-}
-
 void ResetDrawSettings()
 {
-    g_draw = DrawSettings{0, 0, 0xFFFFFF, 0.2f, false, 0, 0, 0, false, {0, 0, 0, 0}};
+    g_draw = DrawSettings{0, 0, 0xFFFFFF, 0.2f, false, {0, 0, 0, 0}};
     UpdateBatchColour();
 }
 

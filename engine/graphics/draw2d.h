@@ -24,9 +24,6 @@ int SetBlendMode(int mode, int parameter);        // 0
 void GetBlendMode(int& mode, int& parameter);
 int SetDrawBrightness(int red, int green, int blue);   // 0
 void GetDrawBrightness(int& red, int& green, int& blue);
-int SetDrawSuppressed(int suppressed);            // 0; drawing returns 0 at once while set
-int SetDraw2DDepth(int test, int write);          // 0; the depth states of 2D drawing (off at start)
-int SetDrawFilterMode(int mode);                  // 0 point, 1 linear, 2 anisotropic
 
 int DrawImage(int x, int y, Handle image, int transparent);
 int DrawImageRotated(int x, int y, double scale, double angle, Handle image, int transparent, int turn);

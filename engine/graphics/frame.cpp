@@ -657,12 +657,17 @@ bool CopyScreen(std::vector<uint8_t>& bgra, int& width, int& height)
     return copied;
 }
 
-int SaveScreenToPng(const char* path)
+int SaveScreenToPng(const NativePath& path)
 {
     std::vector<uint8_t> bgra;
     int width = 0, height = 0;
-    if (!path || !CopyScreen(bgra, width, height)) return -1;
-    return WritePngFile(path, width, height, bgra.data(), width * 4) ? 0 : -1;
+    if (path.empty() || !CopyScreen(bgra, width, height)) return -1;
+    return SavePicturePng(path, width, height, bgra.data(), width * 4) ? 0 : -1;
+}
+
+bool SavePicturePng(const NativePath& path, int width, int height, const uint8_t* bgra, int pitch)
+{
+    return !path.empty() && WritePngFile(path, width, height, bgra, pitch);
 }
 
 int GetDrawTarget()

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/paths.h"
 #include "engine/platform/d3d9/d3d9_types.h"
 
 // ---- Game-facing operations --------------------------------------------------
@@ -33,7 +34,10 @@ int SetDrawClipArea(int left, int top, int right, int bottom);
 int SetDrawScissor(int left, int top, int right, int bottom);
 int ResetDrawScissor();
 // Writes what has been drawn on the back buffer so far as a PNG file: 0 or -1.
-int SaveScreenToPng(const char* path);
+int SaveScreenToPng(const NativePath& path);
+// A picture of BGRA rows (top row first, `pitch` bytes apart) written as a
+// PNG file; false when it could not be written.
+bool SavePicturePng(const NativePath& path, int width, int height, const uint8_t* bgra, int pitch);
 // Copies what has been drawn on the back buffer so far: BGRA rows, top row
 // first, width * 4 bytes each; false without a device.
 bool CopyScreen(std::vector<uint8_t>& bgra, int& width, int& height);

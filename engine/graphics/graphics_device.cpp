@@ -328,31 +328,4 @@ void ApplyInitialDeviceState()
     device->SetRenderState(kRsSpecularEnable, 1);
     device->SetRenderState(kRsAmbientMaterialSource, kMcsMaterial);
     device->SetRenderState(kRsScissorTestEnable, 1);
-    InitializeRenderStateCache();
-}
-
-int GetDisplayModeListSize()
-{
-    int count = 0;
-    for (int i = 0; i < PlatformDisplayModeCount(); ++i) {
-        PlatformDisplayMode mode{};
-        if (PlatformGetDisplayMode(i, mode) && mode.bitsPerPixel >= 16) ++count;
-    }
-    return count;
-}
-
-void GetDisplayModeEntry(int index, int& width, int& height, int& bits, int& refresh)
-{
-    width = height = bits = refresh = -1;
-    int seen = 0;
-    for (int i = 0; i < PlatformDisplayModeCount(); ++i) {
-        PlatformDisplayMode mode{};
-        if (!PlatformGetDisplayMode(i, mode) || mode.bitsPerPixel < 16) continue;
-        if (seen++ != index) continue;
-        width = mode.width;
-        height = mode.height;
-        bits = mode.bitsPerPixel;
-        refresh = mode.refreshRate;
-        return;
-    }
 }

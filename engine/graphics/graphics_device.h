@@ -58,8 +58,6 @@ void SetAntialiasSamples(int samples);
 int CreateGraphicsDevice();   // 0, or -1 with nothing left made
 void ReleaseGraphicsDevice();
 void ApplyInitialDeviceState();
-int GetDisplayModeListSize();
-void GetDisplayModeEntry(int index, int& width, int& height, int& bits, int& refresh);   // -1s outside the list
 int SetWaitVSyncFlag(int flag);   // 0: present without waiting for the vertical blank
 
 // Smallest power of two not below n (n >= 1).

@@ -472,7 +472,7 @@ Handle LoadImageFile(const char* fileName, int)
         ReleaseBaseImage(alpha);
         return handle;
     }
-    const FileHandle file = FileOpen(fileName, 0, 1, 0);
+    const FileHandle file = FileOpen(GamePath(fileName), 0, 1, 0);
     if (!file) {
         WriteLogFormat("グラフィックファイル %s がありません", fileName);
         return kInvalidHandle;
@@ -506,11 +506,6 @@ int SetTransparentColor(int red, int green, int blue)
     g_images.transparentColour = (static_cast<uint32_t>(red & 0xFF) << 16) | (static_cast<uint32_t>(green & 0xFF) << 8) |
                                  static_cast<uint32_t>(blue & 0xFF);
     return 0;
-}
-
-uint32_t GetTransparentColor()
-{
-    return g_images.transparentColour;
 }
 
 void ResetImageSettings()

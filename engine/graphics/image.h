@@ -82,7 +82,6 @@ Handle MakeGlyphCacheImage(int width, int height, bool antiAliased);
 int DeleteImage(Handle image);                  // 0 or -1
 void DeleteAllImages();
 int SetTransparentColor(int red, int green, int blue);   // 0
-uint32_t GetTransparentColor();
 int GetImageSize(Handle image, int& width, int& height); // 0 or -1
 ImageRecord* GetImageRecord(Handle image);      // null for an invalid handle
 int RememberImageFile(Handle image, const char* fileName);

@@ -93,10 +93,6 @@ bool SizeOk(int64_t width, int64_t height, int64_t sideLimit = kMaxImageSide)
     return SideOk(width, sideLimit) && SideOk(height, sideLimit) && width * height <= kMaxImagePixels;
 }
 
-constexpr int kMaxDecoders = 10;
-ImageDecoderFunction g_userDecoders[kMaxDecoders];
-int g_userDecoderCount;
-
 // ---- Bitmap -------------------------------------------------------------------
 
 // Expands run-length coded rows (RLE8, or RLE4 with `nibbles`) into an 8-bit
@@ -619,24 +615,10 @@ bool IsPaletteLayout(const ColorData& color)
 
 // ---- Decoding ------------------------------------------------------------------------------
 
-int AddImageDecoder(ImageDecoderFunction decoder)
-{
-    if (!decoder || g_userDecoderCount >= kMaxDecoders) return -1;
-    g_userDecoders[g_userDecoderCount++] = decoder;
-    return 0;
-}
-
-void ClearImageDecoders()
-{
-    g_userDecoderCount = 0;
-}
-
 int ReadBaseImageFromStream(StreamData& stream, BaseImage& out)
 {
     static constexpr ImageDecoderFunction kBuiltIn[] = {DecodeBitmap, DecodeJpegImage, DecodePngImage, DecodeRawBgra, DecodeTga, DecodeDds};
-    std::vector<ImageDecoderFunction> decoders(g_userDecoders, g_userDecoders + g_userDecoderCount);
-    for (ImageDecoderFunction d : kBuiltIn) decoders.push_back(d);
-    for (ImageDecoderFunction decoder : decoders) {
+    for (ImageDecoderFunction decoder : kBuiltIn) {
         if (stream.operations->seek(stream.data, 0, 0) != 0) return -1;
         ReleaseBaseImage(out);
         if (decoder(stream, out) == 0) return 0;
@@ -649,7 +631,7 @@ int ReadBaseImage(const char* fileName, BaseImage& out)
 {
     out = BaseImage{};
     if (!fileName) return -1;
-    const FileHandle file = FileOpen(fileName, 0, 1, 0);
+    const FileHandle file = FileOpen(GamePath(fileName), 0, 1, 0);
     if (!file) return -1;
     StreamData stream = FileStream(file);
     const int result = ReadBaseImageFromStream(stream, out);

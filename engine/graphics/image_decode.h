@@ -72,8 +72,6 @@ uint32_t ConvertChannel(uint32_t value, int from, int to);
 int MirrorBaseImage(BaseImage& image);   // 0, or -1 for an empty picture
 
 // Decoders: each gets a stream at its start and a zeroed picture, and returns
-// 0 when it recognised and decoded the data. Application decoders (up to 10)
-// are tried before the built-in ones.
+// 0 when it recognised and decoded the data; the built-in ones are tried in
+// turn (bitmap, JPEG, PNG, raw BGRA, TGA, DDS).
 using ImageDecoderFunction = int (*)(StreamData& stream, BaseImage& out);
-int AddImageDecoder(ImageDecoderFunction decoder);   // 0, or -1 when ten are registered
-void ClearImageDecoders();

@@ -20,6 +20,7 @@ struct DeviceState {
 };
 
 DeviceState g_devices;
+InputSnapshot g_snapshot;   // the last pass's
 
 unsigned PointerBit(int button)
 {
@@ -99,6 +100,7 @@ void ResetInputDevices()
     const PointerPlaceMapper mapper = g_devices.mapper;
     g_devices = DeviceState{};
     g_devices.mapper = mapper;
+    g_snapshot = InputSnapshot{};
 }
 
 void ForgetReadKeyPresses()
@@ -144,4 +146,25 @@ GamepadState GetGamepadState()
 bool RumbleGamepad(float strength, int milliseconds)
 {
     return PlatformRumbleGamepad(strength, milliseconds);
+}
+
+const InputSnapshot& TakeInputSnapshot()
+{
+    InputSnapshot now;
+    GetVirtualKeyState(now.keys);
+    for (int vk = 1; vk < kKeyCount; ++vk) {
+        now.keyPressed[vk] = (now.keys[vk] & kVirtualKeyDown) && !(g_snapshot.keys[vk] & kVirtualKeyDown);
+        now.anyKey = now.anyKey || now.keyPressed[vk];
+    }
+    now.pointer = GetPointerState();
+    now.pointerPressed = now.pointer.buttons & ~g_snapshot.pointer.buttons;
+    now.pad = GetGamepadState();
+    now.padPressed = now.pad.buttons & ~g_snapshot.pad.buttons;
+    g_snapshot = now;
+    return g_snapshot;
+}
+
+const InputSnapshot& GetInputSnapshot()
+{
+    return g_snapshot;
 }

@@ -9,11 +9,12 @@
 // so that every read of one frame sees the same state.
 //
 // A new input device adds its events to PlatformEvent, its state and reader
-// here, and its mapping to the rules' keys in the game (game/controls.cpp).
+// here, and its mapping to the rules' keys in the game (game/shell/controls.cpp).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/input/virtual_keys.h"
 #include "engine/platform/window/platform_window.h"
 
 bool HandleInputEvent(const PlatformEvent& event);   // false for an event that is no input
@@ -46,4 +47,22 @@ struct GamepadState {
     float leftX, leftY;
 };
 GamepadState GetGamepadState();
-bool RumbleGamepad(float strength, int milliseconds);   // false without a controller that rumbles
+bool RumbleGamepad(float strength, int milliseconds);
+
+// The input of one pass of the frame loop, read once at its start
+// (TakeInputSnapshot): the keys, the pointer and the controller as they are,
+// and what went down since the pass before. Everything that acts on the
+// player's input in that pass reads this one snapshot.
+struct InputSnapshot {
+    uint8_t keys[kKeyCount] = {};      // kVirtualKeyDown while down (or pressed since the last pass)
+    bool keyPressed[kKeyCount] = {};   // went down since the last pass
+    PointerState pointer{};
+    unsigned pointerPressed = 0;       // kPointerButton*
+    GamepadState pad{};
+    unsigned padPressed = 0;           // 1 << PlatformPadButton
+    bool anyKey = false;
+    bool Any() const { return anyKey || pointerPressed != 0 || padPressed != 0; }
+    bool Held(int vk) const { return vk >= 0 && vk < kKeyCount && (keys[vk] & kVirtualKeyDown); }
+};
+const InputSnapshot& TakeInputSnapshot();
+const InputSnapshot& GetInputSnapshot();   // the last one taken   // false without a controller that rumbles

@@ -22,7 +22,6 @@ struct LightRecord {
 struct LightModule {
     bool lightsChanged;
     bool resendAllLights;
-    bool lightingDisabled;
     int usedSlotCount;
     int highestUsedSlot = -1;
     Handle defaultLight = kInvalidHandle;
@@ -272,17 +271,10 @@ void DeleteAllLights()
     }
 }
 
-int SetLightingEnabled(int enabled)
-{
-    g_lights.lightingDisabled = enabled == 0;
-    SetLightingCached(enabled ? 1 : 0);
-    return 0;
-}
-
 void RefreshLights()
 {
     LightModule& m = g_lights;
-    SetLightingCached(m.lightingDisabled ? 0 : 1);
+    SetLightingCached(1);
     if (!m.lightsChanged && !m.resendAllLights) return;
     D3D9Device* device = Device();
     const int previousHighest = m.highestUsedSlot;

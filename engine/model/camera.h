@@ -49,7 +49,6 @@ const ProjectionState& GetProjectionState();
 Handle CreateDirectionalLight(Vector3 direction);
 int DeleteLight(Handle light);                  // 0 or -1
 void DeleteAllLights();                         // every light but the default light
-int SetLightingEnabled(int enabled);
 void RefreshLights();
 // For tests and diagnosis: the device slot a light was last given (-1 none),
 // and the slots in use after the last refresh.

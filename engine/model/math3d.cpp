@@ -40,12 +40,6 @@ void AxisRotation(double r[3][3], int axis, double angle)
 
 }  // namespace
 
-int Matrix4Identity(Matrix4* out)
-{
-    if (out) *out = kMatrix4Identity;
-    return 0;
-}
-
 int Matrix4Multiply(Matrix4* out, const Matrix4* a, const Matrix4* b)
 {
     if (!out || !a || !b) return 0;

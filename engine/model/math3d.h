@@ -19,7 +19,6 @@ extern const Matrix4 kMatrix4Identity;
 enum class EulerOrder { XYZ, XZY, YXZ, YZX, ZXY, ZYX };
 
 // Every operation writes to `out` and returns 0, or -1 where noted (out then unchanged).
-int Matrix4Identity(Matrix4* out);
 int Matrix4Multiply(Matrix4* out, const Matrix4* a, const Matrix4* b);   // out may be a or b
 int Matrix4Transpose(Matrix4* out, const Matrix4* in);                   // out may be in
 int Matrix4Inverse(Matrix4* out, const Matrix4* in);                     // -1 when singular

@@ -242,7 +242,7 @@ Handle LoadModel(const char* fileName)
     char fullFolder[1024];
     if (!MakeFullPath(fullFolder, folder.c_str())) fullFolder[0] = '\0';
     int64_t size = 0;
-    const FileHandle handle = FileOpen(fileName, 0, 1, 0);
+    const FileHandle handle = FileOpen(GamePath(fileName), 0, 1, 0);
     if (!handle) {
         WriteLogFormat("モデルファイル %s が読み込めませんでした", fileName);
         return kInvalidHandle;
@@ -357,9 +357,4 @@ void StopModels()
     TrackedVector<ModelInstance*>().swap(g_models.slots);
     ReleaseAllModelBaseData();
     g_models.started = false;
-}
-
-bool ModelsStarted()
-{
-    return g_models.started;
 }

@@ -27,4 +27,3 @@ int GetModelBaseHandle(Handle model);
 // Graphics start and end.
 void StartModels();
 void StopModels();
-bool ModelsStarted();

@@ -264,7 +264,7 @@ bool DecodeModelTexture(const char* colourPath, const char* alphaPath, const cha
     auto read = [&](const char* path, const char* message, std::vector<uint8_t>& bytes) {
         int64_t size = 0;
         const std::string full = FullTexturePath(path, folder);
-        if (void* block = LoadWholeFile(full.c_str(), size)) {
+        if (void* block = LoadWholeFile(GamePath(full), size)) {
             bytes.assign(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
             EngineFree(block);
             return;

@@ -224,7 +224,7 @@ private:
     std::string ResolveTexturePath(const std::string& path)
     {
         auto opens = [](const std::string& name) {
-            const FileHandle file = FileOpen(name.c_str(), 0, 1, 0);
+            const FileHandle file = FileOpen(GamePath(name), 0, 1, 0);
             if (!file) return false;
             FileClose(file);
             return true;

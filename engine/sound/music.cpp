@@ -145,14 +145,14 @@ void MusicService()
     g_music.current = 0;
 }
 
-int PlayBackgroundMusic(const char* path, int playType)
+int PlayBackgroundMusic(const GamePath& path, int playType)
 {
     StopBackgroundMusic();
-    if (!IsSoundSystemRunning() || !path) return -1;
+    if (!IsSoundSystemRunning() || path.empty()) return -1;
     int64_t size = 0;
     void* bytes = LoadWholeFile(path, size);
     if (!bytes) {
-        WriteLogFormat("ミュージックファイル %s の読み込みに失敗しました in LoadMusicMem", path);
+        WriteLogFormat("ミュージックファイル %s の読み込みに失敗しました in LoadMusicMem", path.c_str());
         return -1;
     }
     const Handle music = LoadMusicMem(bytes, static_cast<size_t>(size));

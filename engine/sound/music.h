@@ -6,8 +6,9 @@
 #include <cstddef>
 
 #include "engine/core/handle.h"
+#include "engine/core/paths.h"
 
-int PlayBackgroundMusic(const char* path, int playType); // 0 or -1; playType 3 loops, 0 waits for the end
+int PlayBackgroundMusic(const GamePath& path, int playType); // 0 or -1; playType 3 loops, 0 waits for the end
 int StopBackgroundMusic();                              // 0
 
 Handle LoadMusicMem(const void* data, size_t size);     // handle or -1

@@ -21,7 +21,6 @@
 #include "engine/platform/midi/midi_player.h"
 #include "engine/platform/codec/codec.h"
 #include "engine/platform/window/platform_window.h"
-#include "engine/sound/music.h"
 
 namespace {
 
@@ -160,11 +159,6 @@ void SetPlayerSoundLevels(const PlayerSoundLevels& levels)
     ApplyPlayerLevels();
 }
 
-PlayerSoundLevels GetPlayerSoundLevels()
-{
-    return g_levels;
-}
-
 bool IsSoundSystemRunning()
 {
     return g_sound.running;
@@ -199,7 +193,6 @@ int InitializeSoundSystem()
 void TerminateSoundSystem()
 {
     if (!g_sound.running) return;
-    TerminateMusic();
     InitSoundMem();
     MixerStop();
     g_sound.running = false;
@@ -453,24 +446,24 @@ int GetCreateSoundDataType()
     return g_sound.dataType;
 }
 
-Handle LoadSoundFile(const char* path, int bufferCount, int repeatCount)
+Handle LoadSoundFile(const GamePath& path, int bufferCount, int repeatCount)
 {
-    if (!g_sound.running || !path) return kInvalidHandle;
+    if (!g_sound.running || path.empty()) return kInvalidHandle;
     int64_t size = 0;
     void* block = LoadWholeFile(path, size);
     if (!block) {
-        WriteLogFormat("右記のファイルのオープンに失敗しました：%s", path);
-        WriteLogFormat("右記の音声ファイルのロードに失敗しました_1：%s", path);
+        WriteLogFormat("右記のファイルのオープンに失敗しました：%s", path.c_str());
+        WriteLogFormat("右記の音声ファイルのロードに失敗しました_1：%s", path.c_str());
         return kInvalidHandle;
     }
     Handle handle = kInvalidHandle;
     if (g_sound.dataType == 0) {
         handle = LoadSoundFromMemory(block, static_cast<size_t>(size), bufferCount);
-        if (handle == kInvalidHandle) WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", path);
+        if (handle == kInvalidHandle) WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", path.c_str());
     } else {
         handle = MakeStreamSound();
         if (handle != kInvalidHandle && AddSreamSound(handle, block, static_cast<size_t>(size), repeatCount) != 0) {
-            WriteLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
+            WriteLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path.c_str());
             DeleteSoundHandle(handle);
             handle = kInvalidHandle;
         }

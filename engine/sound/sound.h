@@ -11,8 +11,9 @@
 #include <cstdint>
 
 #include "engine/core/handle.h"
+#include "engine/core/paths.h"
 
-Handle LoadSoundFile(const char* path, int bufferCount, int repeatCount); // handle or -1
+Handle LoadSoundFile(const GamePath& path, int bufferCount, int repeatCount); // handle or -1
 Handle LoadSoundFromMemory(const void* data, size_t size, int bufferCount); // handle or -1
 int PlaySoundHandle(Handle sound, int playType, int restartFromTop);      // 0 or -1
 int StopSound(Handle sound);                                              // 0 or -1
@@ -50,7 +51,6 @@ struct PlayerSoundLevels {
     bool mute = false;
 };
 void SetPlayerSoundLevels(const PlayerSoundLevels& levels);
-PlayerSoundLevels GetPlayerSoundLevels();
 // The gain (0..1) of a level pair: the product of the two levels, squared,
 // so that equal steps of the level sound like equal steps of loudness.
 float PlayerLevelGain(int master, int level);

@@ -47,8 +47,10 @@ if [ -n "${E2E_PICTURES:-}" ]; then cp guide.png phone.png page.png frame.png "$
 
 # A new build in place of a kept one: on a copy of the page, served apart.
 mkdir page-copy
-(cd "$web" && cp -r index.html* page_ui.js* en.mo* manifest.webmanifest* service-worker.js* vaduvadoz.js* vaduvadoz.wasm* \
-  vaduvadoz.data* icons "$work/page-copy/")
+(cd "$web" && grep -v '^#' page-files.txt | while read -r file; do
+   cp --parents "$file" "$work/page-copy/"
+   if [ -f "$file.gz" ]; then cp --parents "$file.gz" "$work/page-copy/"; fi
+ done && cp page-files.txt service-worker.js service-worker.js.gz "$work/page-copy/")
 "$root/scripts/serve-web" "$work/page-copy" "$port" > serve-copy.out 2>&1 &
 server=$!
 wait_until 30 "the copy's server" "$server" serving || { cat serve-copy.out; exit 1; }

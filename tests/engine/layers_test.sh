@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# The engine's folders include one another in one direction only: each folder
-# may include the folders listed for it and no other (engine/sources.cmake
-# tells the layers). A new include against that order fails this test, with
-# the file and the line; the layered libraries then fail to link the call.
+# The engine's folders and the game's rooms include one another in one
+# direction only: each folder may include the folders listed for it and no
+# other (engine/sources.cmake and game/sources.cmake tell the layers), and
+# the engine includes nothing of the game. A new include against that order
+# fails this test, with the file and the line; the layered libraries then
+# fail to link the call.
 set -euo pipefail
-engine=${1:?usage: layers_test.sh ENGINE_FOLDER}
+root=${1:?usage: layers_test.sh SOURCE_ROOT}
 
 declare -A allowed=(
-  [platform]=""
-  [core]="platform"
-  [file]="core platform"
-  [input]="core platform"
-  [graphics]="core platform file"
-  [sound]="core platform file"
-  [text]="core platform file graphics"
-  [model]="core platform file graphics"
-  [app]="core platform file input graphics sound text model"
+  [engine/platform]=""
+  [engine/core]="engine/platform"
+  [engine/file]="engine/core engine/platform"
+  [engine/input]="engine/core engine/platform"
+  [engine/graphics]="engine/core engine/platform engine/file"
+  [engine/sound]="engine/core engine/platform engine/file"
+  [engine/text]="engine/core engine/platform engine/file engine/graphics"
+  [engine/model]="engine/core engine/platform engine/file engine/graphics"
+  [engine/app]="engine/core engine/platform engine/file engine/input engine/graphics engine/sound engine/text engine/model"
+  # The rules: deterministic, over the engine's core alone.
+  [game/rules]="engine/core"
+  [game/record]="game/rules engine/core engine/platform engine/file"
+  [game/show]="game/rules engine/core engine/platform engine/file engine/input engine/graphics engine/sound engine/text engine/model"
+  [game/shell]="game/rules game/record game/show engine/core engine/platform engine/file engine/input engine/graphics engine/sound engine/text engine/model engine/app"
 )
 
 failures=0
 while IFS= read -r file; do
-  folder=${file#"$engine"/}
-  folder=${folder%%/*}
+  folder=${file#"$root"/}
+  folder=$(cut -d/ -f1-2 <<<"$folder")
   if [ -z "${allowed[$folder]+set}" ]; then
     echo "FAIL: $file: the folder $folder has no place in the layer table"
     failures=$((failures + 1))
@@ -31,11 +38,11 @@ while IFS= read -r file; do
     [ "$target" = "$folder" ] && continue
     case " ${allowed[$folder]} " in
       *" $target "*) ;;
-      *) echo "FAIL: $file:$line: $folder includes engine/$target/"; failures=$((failures + 1)) ;;
+      *) echo "FAIL: $file:$line: $folder includes $target/"; failures=$((failures + 1)) ;;
     esac
-  done < <(grep -noE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"engine/[a-z_]+/' "$file" |
-           sed -E 's|^([0-9]+):.*"engine/([a-z_]+)/$|\1:\2|')
-done < <(find "$engine" -mindepth 2 -name '*.cpp' -o -mindepth 2 -name '*.h' | sort)
+  done < <(grep -noE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"(engine|game)/[a-z_]+/' "$file" |
+           sed -E 's|^([0-9]+):.*"((engine\|game)/[a-z_]+)/$|\1:\2|')
+done < <(find "$root/engine" "$root/game" -mindepth 2 \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-[ "$failures" -eq 0 ] || { echo "$failures includes against the engine's layers"; exit 1; }
-echo "the engine's folders include one another in the layers' order"
+[ "$failures" -eq 0 ] || { echo "$failures includes against the layers"; exit 1; }
+echo "the engine's folders and the game's rooms include one another in the layers' order"

@@ -1,7 +1,8 @@
 // Tests of the game's asset loading against the generated assets: the medal
 // model follows the option, a missing file only leaves its own handle empty,
 // the packed folders serve the same names, and a language's own models.
-#include "game/assets.h"
+#include "game/show/assets.h"
+#include "game/shell/asset_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 #include "engine/file/archive.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
-#include "game/game_state.h"
-#include "game/language.h"
+#include "game/rules/game_state.h"
+#include "game/show/language.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 
 namespace {
@@ -43,16 +44,16 @@ TEST_F(AssetLoadTest, TheMedalModelFollowsTheOption)
     fs::copy(fs::path(BUILD_FOLDER) / "data" / "coin3.mqo", "data/coin3.mqo");   // coin.mqo is absent
     gameState.medalModelOption = 1;
     LoadAssets();
-    EXPECT_NE(gameWork.assets.medal, kInvalidHandle);
-    EXPECT_EQ(GetModelFrameCount(gameWork.assets.medal), 1);
+    EXPECT_NE(gameAssets.medal, kInvalidHandle);
+    EXPECT_EQ(GetModelFrameCount(gameAssets.medal), 1);
     gameWork = GameWork{};
     gameState.medalModelOption = 0;
     LoadAssets();
-    EXPECT_EQ(gameWork.assets.medal, kInvalidHandle);   // the detailed model is the missing file
+    EXPECT_EQ(gameAssets.medal, kInvalidHandle);   // the detailed model is the missing file
     gameState.medalModelOption = 7;
     gameWork = GameWork{};
     LoadAssets();
-    EXPECT_EQ(gameWork.assets.medal, 0);   // neither is loaded
+    EXPECT_EQ(gameAssets.medal, 0);   // neither is loaded
 }
 
 TEST_F(AssetLoadTest, AMissingEffectLeavesOnlyItsOwnHandleEmpty)
@@ -61,9 +62,9 @@ TEST_F(AssetLoadTest, AMissingEffectLeavesOnlyItsOwnHandleEmpty)
     fs::remove("image/kouka5.wav");
     LoadAssets();
     ASSERT_TRUE(IsSoundSystemRunning());   // SDL's dummy audio driver under the tests
-    for (int n = 1; n <= 12; ++n) EXPECT_EQ(gameWork.assets.sound[n] == kInvalidHandle, n == 5) << n;
-    EXPECT_NE(gameWork.assets.panel, kInvalidHandle);
-    EXPECT_NE(gameWork.assets.fever[13], kInvalidHandle);
+    for (int n = 1; n <= 12; ++n) EXPECT_EQ(gameAssets.sound[n] == kInvalidHandle, n == 5) << n;
+    EXPECT_NE(gameAssets.panel, kInvalidHandle);
+    EXPECT_NE(gameAssets.fever[13], kInvalidHandle);
 }
 
 TEST_F(AssetLoadTest, ThePacksServeTheSameNames)
@@ -72,7 +73,7 @@ TEST_F(AssetLoadTest, ThePacksServeTheSameNames)
     fs::copy(fs::path(BUILD_FOLDER) / "image.pack", "image.pack");
     SetArchiveExtension("pack");
     LoadAssets();
-    const GameAssets& a = gameWork.assets;
+    const GameAssets& a = gameAssets;
     for (const Handle h : {a.table, a.pusher, a.medal, a.ball, a.dropper, a.rouletteDisc, a.rouletteBase, a.rouletteBall, a.cabinet, a.lift,
                            a.frontPanel, a.reel[2], a.poolDigit[3], a.panel, a.boardTrack, a.digit[9], a.win[3], a.message[8], a.fever[1]}) {
         EXPECT_NE(h, kInvalidHandle);
@@ -106,8 +107,12 @@ TEST_F(AssetLoadTest, TheCabinetComesFromTheLanguagesFolderWithTheSharedTextures
         }
         SetLanguage(c.language);
         gameWork = GameWork{};
+        ForgetGameAssets();
+        // The pack holds the Japanese model too: the English one must be the one taken.
+        const std::string cabinet = LanguageAssetPath("data\\dis.mqo");
+        EXPECT_EQ(cabinet, c.language == Language::English ? "data\\en\\dis.mqo" : "data\\dis.mqo");
         LoadAssets();
-        EXPECT_EQ(gameWork.assets.cabinet != kInvalidHandle, c.loads) << static_cast<int>(c.language) << " packed " << c.packed;
+        EXPECT_EQ(gameAssets.cabinet != kInvalidHandle, c.loads) << static_cast<int>(c.language) << " packed " << c.packed;
     }
     SetLanguage(Language::Japanese);
 }

@@ -1,14 +1,14 @@
 // Tests of the bonus sequences: ball lift, jackpot mode with the roulette,
 // and the fever game.
-#include "game/bonus.h"
+#include "game/rules/bonus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "game/slot.h"
-#include "game/sound_events.h"
-#include "game/table.h"
+#include "game/rules/slot.h"
+#include "game/rules/outside.h"
+#include "game/rules/table.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Tests of the pointer's keys: the chute following the pointer, the left
 // button's drop and stream by the chute's side, Space from the other
 // buttons, and the keyboard winning over the pointer's aim.
-#include "game/controls.h"
+#include "game/shell/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "engine/app/window.h"
 #include "engine/input/devices.h"
-#include "engine/input/keyboard.h"
+#include "engine/input/virtual_keys.h"
 #include "tests/game/key_letters.h"
 
 namespace {

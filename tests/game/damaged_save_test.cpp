@@ -8,9 +8,9 @@
 #include <limits>
 #include <random>
 
-#include "game/frame.h"
-#include "game/game_state.h"
-#include "game/table.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
+#include "game/rules/table.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

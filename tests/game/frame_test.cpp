@@ -1,6 +1,7 @@
 // Tests of the frame loop's fixed schedule and of the display frames drawn
 // between rule frames.
-#include "game/frame.h"
+#include "game/rules/frame.h"
+#include "game/shell/pacing.h"
 
 #include <string>
 
@@ -15,16 +16,17 @@ TEST(FramePaceTest, FramesKeepAFixedFiftyMillisecondScheduleAndStartAgainWhenLat
         FramePace want;
     };
     const Case cases[] = {
-        {1000, 1030, {20, 1050}},                 // on time: wait for the period's end
-        {1000, 1050, {0, 1050}},                  // exactly at it
-        {1000, 1051, {0, 1051}},                  // late: the schedule starts again from now
-        {1000, 1900, {0, 1900}},                  // very late: no racing to catch up
-        {0x7FFFFFF0, 5, {29, 34}},                // across the clock's wrap
+        {1000, 1030, {20, 1050, false}},          // on time: wait for the period's end
+        {1000, 1050, {0, 1050, false}},           // exactly at it
+        {1000, 1051, {0, 1051, true}},            // late: the schedule starts again from now
+        {1000, 1900, {0, 1900, true}},            // very late: no racing to catch up
+        {0x7FFFFFF0, 5, {29, 34, false}},         // across the clock's wrap
     };
     for (const Case& c : cases) {
         const FramePace got = PaceFrame(c.periodStart, c.now);
         EXPECT_EQ(got.wait, c.want.wait) << c.periodStart << " " << c.now;
         EXPECT_EQ(got.nextPeriodStart, c.want.nextPeriodStart) << c.periodStart << " " << c.now;
+        EXPECT_EQ(got.overran, c.want.overran) << c.periodStart << " " << c.now;
     }
     // Frames whose work, present and pump take 44 ms still end 50 ms apart:
     // the present no longer comes on top of the wait.
@@ -141,6 +143,42 @@ TEST(DisplayFramesTest, AnOverrunPeriodLeavesTheFramesBetweenOutForAWhile)
         while (!backoff.Allows()) backoff.RuleFrame(false);
     }
     EXPECT_EQ(backoff.length, DisplayFrameBackoff::kLongest);
+}
+
+// The pacer reads each period's end once: a period that is on time until its
+// draws are handed over and late after (the handing over took the time) both
+// starts the schedule again and leaves the frames between out, and one on
+// time does neither; a period drawn alone tells the backoff nothing.
+TEST(FramePacerTest, OneReadingAtThePeriodsEndDecidesTheScheduleAndTheBackoffAlike)
+{
+    struct Case {
+        const char* name;
+        int32_t endsAt;   // into the period, when its end is read
+        int frames;
+        int32_t wait, nextStart;
+        bool framesBetween;   // drawn in the next period
+    };
+    const Case cases[] = {
+        {"on time", 48, 3, 2, 1050, true},
+        {"late at the end", 51, 3, 0, 1051, false},
+        {"late, drawn alone", 70, 1, 0, 1070, true},
+    };
+    for (const Case& c : cases) {
+        FramePacer pacer(3, 1000);
+        EXPECT_TRUE(pacer.Draws(1, 3, 1000)) << c.name;
+        const FramePace pace = pacer.EndPeriod(1000 + c.endsAt, c.frames);
+        EXPECT_EQ(pace.wait, c.wait) << c.name;
+        EXPECT_EQ(pacer.PeriodStart(), c.nextStart) << c.name;
+        EXPECT_EQ(pacer.Backoff().Allows(), c.framesBetween) << c.name;
+        EXPECT_EQ(pacer.Draws(1, 3, c.nextStart), c.framesBetween) << c.name;
+    }
+    // A display frame is drawn only when it can be presented by its time.
+    FramePacer pacer(3, 0);
+    pacer.Measured(10);
+    EXPECT_TRUE(pacer.Draws(1, 3, 6));     // 6 + 10 <= 16
+    EXPECT_FALSE(pacer.Draws(1, 3, 7));    // 7 + 10 > 16
+    EXPECT_EQ(pacer.Frames(false), 1);     // standing still: the last alone
+    EXPECT_EQ(pacer.Frames(true), 3);
 }
 
 TEST(DisplayFramesTest, TheCostBelievesALongFrameAtOnceAndShortOnesSlowly)

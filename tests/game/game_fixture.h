@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "engine/core/time_random.h"
-#include "engine/input/keyboard.h"
-#include "game/frame.h"
-#include "game/game_state.h"
-#include "game/keys.h"
+#include "engine/input/virtual_keys.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
+#include "game/rules/keys.h"
+#include "game/record/journal.h"
 
 namespace test {
 
@@ -64,6 +65,7 @@ protected:
         StepPlayingFrame();
         StepDrawnStates();
         EndPlayingFrame();
+        EndJournalFrame();
     }
 
     // A live medal in slot i.

@@ -1,7 +1,8 @@
 // Tests of the save file and the start-up defaults.
-#include "game/game_state.h"
+#include "game/rules/game_state.h"
 
 #include "tests/temp_folder.h"
+#include "game/record/save_file.h"
 
 #include <gtest/gtest.h>
 

@@ -15,11 +15,11 @@
 #include "engine/app/window.h"
 #include "engine/core/time_random.h"
 #include "engine/input/devices.h"
-#include "engine/input/keyboard.h"
+#include "engine/input/virtual_keys.h"
 #include "engine/platform/window/platform_window.h"
-#include "game/controls.h"
-#include "game/game_state.h"
-#include "game/slot.h"
+#include "game/shell/controls.h"
+#include "game/rules/game_state.h"
+#include "game/rules/slot.h"
 #include "tests/game/key_letters.h"
 
 namespace {
@@ -76,6 +76,7 @@ protected:
     std::string Keys()
     {
         uint8_t keys[256] = {};
+        TakeInputSnapshot();   // the pass's input, as the frame loop takes it
         PlayerKeys(keys);
         return KeyLetters(keys);
     }
@@ -116,32 +117,32 @@ TEST_F(GamepadTest, TheControllerAimsDropsPressesPausesAndQuits)
     EXPECT_EQ(Keys(), "_");
     Button(SDL_CONTROLLER_BUTTON_Y, false);
 
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     EXPECT_FALSE(IsGamePaused());
     Button(SDL_CONTROLLER_BUTTON_START, true);
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     EXPECT_TRUE(IsGamePaused());
     EXPECT_FALSE(WasSaveAndQuitAsked());
     Button(SDL_CONTROLLER_BUTTON_START, false);
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     EXPECT_TRUE(IsGamePaused());   // Start again resumes
     Button(SDL_CONTROLLER_BUTTON_START, true);
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     EXPECT_FALSE(IsGamePaused());
     Button(SDL_CONTROLLER_BUTTON_START, false);
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
 
     Button(SDL_CONTROLLER_BUTTON_BACK, true);
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     EXPECT_FALSE(WasSaveAndQuitAsked());
     Button(SDL_CONTROLLER_BUTTON_START, true);
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     EXPECT_TRUE(WasSaveAndQuitAsked());
     EXPECT_FALSE(IsGamePaused());   // Back + Start is no pause
@@ -163,12 +164,12 @@ TEST_F(GamepadTest, ItRumblesOnJackpotAndFever)
 {
     auto nonZero = [&] { return std::count_if(rumbles_.begin(), rumbles_.end(), [](int r) { return r > 0; }); };
     gameState.slotState = kSlotIdle;
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     for (const int state : {kSlotLottery, kSlotSpinUp, kSlotCameraToRoulette, kSlotBallWait, kSlotJackpotPayout,
                             kSlotIdle, kSlotFever, kSlotFever}) {
         gameState.slotState = state;
-        TakePassPresses();
+        TakeInputSnapshot();
         StepControls();
         Pump();
         SDL_Delay(350);   // a rumble of the same strength while one lasts only lengthens it
@@ -180,10 +181,10 @@ TEST_F(GamepadTest, ItRumblesOnJackpotAndFever)
     StartControls(quiet, GamePath());
     rumbles_.clear();
     gameState.slotState = kSlotIdle;
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     gameState.slotState = kSlotFever;
-    TakePassPresses();
+    TakeInputSnapshot();
     StepControls();
     Pump();
     EXPECT_EQ(nonZero(), 0);

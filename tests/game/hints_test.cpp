@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "game/bonus.h"
-#include "game/guide.h"
-#include "game/hints.h"
-#include "game/journal.h"
-#include "game/slot.h"
+#include "game/rules/bonus.h"
+#include "game/show/guide.h"
+#include "game/show/hints.h"
+#include "game/record/journal.h"
+#include "game/rules/slot.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/key_letters.h"
+#include "game/record/save_file.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ TEST_F(HintsTest, AJournalReplaysTheRestartWhereItWasMade)
     ASSERT_EQ(S.credit, 0);
     ReleaseAll();
     for (int i = 0; i < 30; ++i, ++frames) PlayFrame();
-    RestartMachine();
+    RestartMachineRecorded();
     EXPECT_EQ(S.credit, 500);
     Hold('Z');
     for (int i = 0; i < 100; ++i, ++frames) {
@@ -246,6 +247,7 @@ TEST_F(HintsTest, AJournalReplaysTheRestartWhereItWasMade)
         StepPlayingFrame();
         StepDrawnStates();
         EndPlayingFrame();
+        EndJournalFrame();
     }
     EXPECT_EQ(replayed, frames);
     std::string message;

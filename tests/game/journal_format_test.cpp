@@ -1,7 +1,7 @@
 // The journal file: what is written reads back frame for frame; a journal
 // cut short or damaged anywhere gives back only frames that were written (a
 // prefix, ending at a checkpoint) and says why; foreign files are refused.
-#include "game/journal_format.h"
+#include "game/record/journal_format.h"
 
 #include <gtest/gtest.h>
 
@@ -217,16 +217,3 @@ TEST(JournalFormatTest, ForeignFilesAreRefusedWithAReason)
     }
 }
 
-// A journal's key mask is replayed by pressing each key's virtual key: the
-// keyboard must turn that virtual key into the key code the mask was read
-// from, or replays would press the wrong keys silently.
-TEST(JournalFormatTest, EachJournalKeysVirtualKeySetsItsKeyCode)
-{
-    for (const JournalKey& key : kJournalKeys) {
-        int code = -1;
-        for (const VirtualKeyRow* row = GetVirtualKeyTable(); row->virtualKey != 0xFFFF; ++row) {
-            if (row->virtualKey == key.virtualKey) code = row->keyCode;
-        }
-        EXPECT_EQ(code, key.code) << "virtual key " << key.virtualKey;
-    }
-}

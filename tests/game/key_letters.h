@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/input/keyboard.h"
+#include "engine/input/virtual_keys.h"
 
 inline std::string KeyLetters(const uint8_t keys[256])
 {

@@ -1,7 +1,8 @@
 // The language: the locale's choice, Tr in each language, and the compiled
 // catalogue's reader on what msgfmt writes and on bytes that are not one.
-#include "game/catalogue.h"
-#include "game/language.h"
+#include "game/show/catalogue.h"
+#include "game/show/language.h"
+#include "game/shell/language_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the game's command line: the start-up settings, the demonstration
 // options, and what is refused.
-#include "game/main_loop.h"
+#include "game/shell/main_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "game/game_state.h"
+#include "game/rules/game_state.h"
 #include "tests/temp_folder.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // states (from the draw-call trace), the motion drawn between two rule
 // frames, and that the real drawing changes the state exactly as the
 // simulator's frame does, byte for byte.
-#include "game/scene.h"
+#include "game/show/assets.h"
+#include "game/show/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,12 @@
 #include "engine/file/archive.h"
 #include "engine/graphics/draw2d.h"
 #include "engine/graphics/frame.h"
-#include "game/assets.h"
-#include "game/bonus.h"
-#include "game/frame.h"
-#include "game/game_state.h"
-#include "game/slot.h"
+#include "game/shell/asset_loading.h"
+#include "game/rules/bonus.h"
+#include "game/record/journal.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
+#include "game/rules/slot.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 #include "tools/sim/simulation.h"
 
@@ -49,11 +51,11 @@ protected:
     // A new game's state, its assets loaded (once a test).
     void NewGame()
     {
-        const GameAssets assets = gameWork.assets;
+        const GameAssets assets = gameAssets;
         gameState = GameState{};
         gameWork = GameWork{};
         ApplyStartupDefaults();
-        if (loaded_) gameWork.assets = assets;
+        if (loaded_) gameAssets = assets;
         else LoadAssets();
         loaded_ = true;
         gameWork.gamePhase = 1;
@@ -75,7 +77,7 @@ protected:
 
 const GameAssets& Assets()
 {
-    return gameWork.assets;
+    return gameAssets;
 }
 
 // The calls that draw `image` (2D calls and models alike).
@@ -375,6 +377,7 @@ TEST_F(SceneTest, DamagedSavesAreDrawnFrameAfterFrame)
             DrawSceneBetween(0.5f);   // and between it and the frame before
             SetDrawCallTrace(nullptr);
             EndPlayingFrame();
+            EndJournalFrame();
             ASSERT_LE(gameState.credit, 99999);
             ASSERT_FALSE(calls.empty());   // the panel at least
         }
@@ -433,7 +436,7 @@ TEST_F(SceneTest, TheRealDrawingChangesTheStateAsTheSimulatorDoes)
             // The pictures and models; no effects, as in the simulator: the
             // rules that wait for an effect would otherwise follow the wall clock.
             LoadAssets();
-            for (Handle& effect : gameWork.assets.sound) effect = kInvalidHandle;
+            for (Handle& effect : gameAssets.sound) effect = kInvalidHandle;
         };
         on.savePath = NativePath("simulated.dat");
         RunSimulation(on);

@@ -1,7 +1,7 @@
 // Tests of the settings file: what is read, what is refused or clamped and
 // reported, what is written back; the command line over the file; where a
 // picture goes in a window of any shape.
-#include "game/settings.h"
+#include "game/shell/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/screen.h"
-#include "game/main_loop.h"
+#include "game/shell/main_loop.h"
 #include "tests/temp_folder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Tests of the slot machine: lottery, reel-stop presentations, results, the
 // board track, payouts and the test keys.
-#include "game/slot.h"
+#include "game/rules/slot.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "game/sound_events.h"
-#include "game/table.h"
+#include "game/rules/outside.h"
+#include "game/rules/table.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the table: pusher, aim, drops and the medal motion rules.
-#include "game/table.h"
+#include "game/rules/table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <cstring>
 #include <random>
 
-#include "game/slot.h"
+#include "game/rules/slot.h"
 #include "tests/game/game_fixture.h"
+#include "game/record/journal.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
-#include "game/journal.h"
-#include "game/journal_format.h"
-#include "game/main_loop.h"
+#include "game/rules/game_state.h"
+#include "game/record/journal.h"
+#include "game/record/journal_format.h"
+#include "game/shell/main_loop.h"
 #include "tests/temp_folder.h"
 #include "tools/sim/simulation.h"
 

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "game/frame.h"
-#include "game/game_state.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
 #include "tests/temp_folder.h"
+#include "game/record/save_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/rules/game_state.h"
 #include "tests/temp_folder.h"
 
 namespace {

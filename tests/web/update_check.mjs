@@ -57,7 +57,6 @@ try {
   writeFileSync(join(folder, 'index.html'), page.replace('</body>', '<!-- new build -->\n</body>'));
   execFileSync('cmake', [`-DFOLDER=${folder}`, `-DTEMPLATE=${join(root, 'web/service-worker.js')}`, '-P',
     join(root, 'web/service_worker.cmake')]);
-  execFileSync('gzip', ['-9', '-k', '-f', '-n', 'index.html', 'page_ui.js', 'service-worker.js'], { cwd: folder });
   if (version() === firstVersion) throw new Error('the new build has the first build\'s version');
 
   const during = await visitThenClose(profile, 'the visit after the new build came', true);

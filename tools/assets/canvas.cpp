@@ -11,7 +11,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "game/catalogue.h"
+#include "game/show/catalogue.h"
 
 namespace {
 

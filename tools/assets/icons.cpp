@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "game/icon_picture.h"
+#include "game/shell/icon_picture.h"
 #include "tools/assets/canvas.h"
 #include "tools/assets/generators.h"
 

@@ -1,6 +1,6 @@
 // cp932_tool.h - what a build without a Shift_JIS compiler needs, made on
 // the build machine from its iconv's CP932: the code table of the engine's
-// own converter (code_page_table.cpp), and sources whose string and
+// own converter (cp932_table.cpp), and sources whose string and
 // character literals are already Shift_JIS bytes.
 #pragma once
 

@@ -83,7 +83,7 @@ bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 {
     const std::u8string utf8 = path.u8string();
     const std::string native(utf8.begin(), utf8.end());
-    return WritePlainFileReplacing(NativeToShiftJisPath(native).c_str(), bytes.data(),
+    return WritePlainFileReplacing(GamePath(NativeToShiftJisPath(native)), bytes.data(),
                                    static_cast<int64_t>(bytes.size())) == 0;
 }
 

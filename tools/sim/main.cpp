@@ -6,7 +6,8 @@
 
 #include "engine/file/folders.h"
 #include "engine/file/whole_file.h"
-#include "game/game_state.h"
+#include "game/record/save_file.h"
+#include "game/rules/game_state.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/study.h"
 
@@ -65,7 +66,7 @@ int main(int originalCount, char** originalWords)
         // every file it cost and leaves the earlier ones as they were.
         auto write = [&](const NativePath& path, const std::string& text) {
             if (path.empty()) return;
-            if (!ReplaceWholeFile(GamePathOf(path).c_str(), text.data(), static_cast<int64_t>(text.size()))) {
+            if (!ReplaceWholeFile(GamePathOf(path), text.data(), static_cast<int64_t>(text.size()))) {
                 std::fprintf(stderr, "vaduvadoz-sim: cannot write %s: %s\n", TerminalText(path.Utf8()).c_str(), std::strerror(errno));
                 written = false;
             }

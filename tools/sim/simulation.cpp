@@ -13,23 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/app/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/time_random.h"
 #include "engine/file/folders.h"
 #include "engine/file/whole_file.h"
-#include "engine/app/window.h"
-#include "engine/graphics/frame.h"
-#include "engine/input/keyboard.h"
-#include "game/assets.h"
-#include "game/bonus.h"
-#include "game/frame.h"
-#include "game/game_state.h"
-#include "game/journal.h"
-#include "game/keys.h"
-#include "game/scene.h"
-#include "game/slot.h"
-#include "game/table.h"
+#include "engine/input/virtual_keys.h"
+#include "game/record/journal.h"
+#include "game/record/save_file.h"
+#include "game/rules/bonus.h"
+#include "game/rules/frame.h"
+#include "game/rules/game_state.h"
+#include "game/rules/keys.h"
+#include "game/rules/slot.h"
+#include "game/rules/table.h"
 
 const char* const kSimulationUsage =
     "usage: vaduvadoz-sim [options]\n"
@@ -458,6 +453,7 @@ SimulationResult RunSimulation(const SimulationOptions& options)
         if (options.drawFrame) options.drawFrame();
         else StepDrawnStates();
         EndPlayingFrame();
+        EndJournalFrame();
         result.framesRun = frame + 1;
         if (options.afterFrame) options.afterFrame(frame);
         if (ReachedState(options.until)) {
@@ -470,38 +466,6 @@ SimulationResult RunSimulation(const SimulationOptions& options)
     SetPlayerKeySource(nullptr);
     SetMillisecondClock(nullptr);
     if (!options.savePath.empty()) result.saved = SaveGameStateFile(GamePathOf(options.savePath));
-    return result;
-}
-
-SimulationResult RunSimulationDrawn(const SimulationOptions& options, std::string& error)
-{
-#ifndef _WIN32
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-#endif
-    SetScreenMode(1024, 768, 32, 60);
-    ChangeWindowMode(1);
-    SetWindowTitle("vaduvadoz-sim");
-    SetLogOutputEnabled(0);
-    if (InitializeEngine() != 0 || SelectDrawTarget(-2) != 0) {
-        error = "the engine did not start";
-        return SimulationResult{};
-    }
-    PrepareAssetLoading();
-    SimulationOptions drawn = options;
-    drawn.beforePlay = [&] {
-        if (options.beforePlay) options.beforePlay();
-        LoadAssets();
-        for (Handle& effect : gameWork.assets.sound) effect = kInvalidHandle;
-    };
-    drawn.drawFrame = [] {
-        ClearScreen();
-        DrawScene();
-    };
-    const SimulationResult result = RunSimulation(drawn);
-    if (result.framesRun == 0) error = "no frame was drawn";
-    else if (SaveScreenToPng(options.picturePath.Utf8().c_str()) != 0) error = "cannot write " + options.picturePath.Utf8();
-    ShutdownEngine();
     return result;
 }
 

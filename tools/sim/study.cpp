@@ -12,7 +12,7 @@
 
 
 #include "engine/platform/system/utf8.h"
-#include "game/game_state.h"
+#include "game/rules/game_state.h"
 
 namespace {
 

@@ -306,31 +306,6 @@ bool MixerSetVolume(int buffer, int hundredthsOfDecibel)
     return true;
 }
 
-int MixerGetVolume(int buffer)
-{
-    Lock lock;
-    MixerBuffer* b = Find(buffer);
-    return b ? b->volume : -10000;
-}
-
-bool MixerSetPan(int buffer, int pan)
-{
-    Lock lock;
-    MixerBuffer* b = Find(buffer);
-    if (!b) return false;
-    b->pan = std::clamp(pan, -10000, 10000);
-    return true;
-}
-
-bool MixerSetFrequency(int buffer, int hertz)
-{
-    Lock lock;
-    MixerBuffer* b = Find(buffer);
-    if (!b || hertz < 0) return false;
-    b->frequency = hertz;
-    return true;
-}
-
 void MixerSetSource(MixerSource source, void* user)
 {
     Lock lock;

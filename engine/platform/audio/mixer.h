@@ -42,9 +42,6 @@ bool MixerIsPlaying(int buffer);
 size_t MixerGetPosition(int buffer);                    // play cursor in bytes
 bool MixerSetPosition(int buffer, size_t bytes);
 bool MixerSetVolume(int buffer, int hundredthsOfDecibel);
-int MixerGetVolume(int buffer);
-bool MixerSetPan(int buffer, int pan);                  // -10000 left .. 10000 right
-bool MixerSetFrequency(int buffer, int hertz);          // 0: the data's own rate
 
 // A second source mixed in after the buffers (the music synthesizer): it adds
 // `frames` stereo float frames to `mix`.

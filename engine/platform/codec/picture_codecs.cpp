@@ -321,7 +321,7 @@ void NoFlush(png_structp) {}
 // The picture is made in memory, then written beside its place and renamed
 // over it: a write that fails (a full disk) leaves whatever was there and no
 // file cut short.
-bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, int pitch)
+bool WritePngFile(const NativePath& path, int width, int height, const uint8_t* bgra, int pitch)
 {
     std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -346,5 +346,5 @@ bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return WritePlainFileReplacing(NativeToShiftJisPath(path).c_str(), bytes.data(), static_cast<int64_t>(bytes.size())) == 0;
+    return WritePlainFileReplacing(GamePath(NativeToShiftJisPath(path.Utf8())), bytes.data(), static_cast<int64_t>(bytes.size())) == 0;
 }

@@ -6,6 +6,8 @@
 // DecodedPicture, which the picture layer turns into its own record.
 #pragma once
 
+#include "engine/platform/system/paths.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -53,4 +55,4 @@ int DecodeJpeg(PictureSource& source, const PictureMemory& memory, DecodedPictur
 int DecodePng(PictureSource& source, const PictureMemory& memory, DecodedPicture& out);
 
 // Writes 32-bit blue, green, red, alpha rows as an RGB PNG file; false on failure.
-bool WritePngFile(const char* path, int width, int height, const uint8_t* bgra, int pitch);
+bool WritePngFile(const NativePath& path, int width, int height, const uint8_t* bgra, int pitch);

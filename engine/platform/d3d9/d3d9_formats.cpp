@@ -1,10 +1,12 @@
 // d3d9_formats.cpp - the device's formats: sizes, row layouts, the checks of
-// locked and copied rectangles, and uploads of Direct3D-format pixels into
-// the RGBA8 textures every colour surface is kept in.
+// locked and copied rectangles, uploads of Direct3D-format pixels into the
+// RGBA8 textures every colour surface is kept in, and a surface's pixels
+// where it is drawn at another size.
 #include "engine/platform/d3d9/d3d9_device.h"
 #include "engine/platform/d3d9/d3d9_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 #include <utility>
 
@@ -194,3 +196,29 @@ void AttachColour(GLuint framebuffer, GLenum target, GLuint texture)
 }
 
 }  // namespace d3d9gl
+
+// A surface drawn at another size than its own (its pixels): the sizes and
+// rectangles in pixels.
+bool D3D9Device::Backend::IsScaled(const D3D9Surface* surface)
+{
+    return surface && surface->s_->pixelWidth_ != 0;
+}
+
+uint32_t D3D9Device::Backend::PixelWidth(const D3D9Surface* surface)
+{
+    return IsScaled(surface) ? surface->s_->pixelWidth_ : surface->width_;
+}
+
+uint32_t D3D9Device::Backend::PixelHeight(const D3D9Surface* surface)
+{
+    return IsScaled(surface) ? surface->s_->pixelHeight_ : surface->height_;
+}
+
+D3DRect D3D9Device::Backend::ToPixels(const D3D9Surface* surface, const D3DRect& rect)
+{
+    if (!IsScaled(surface)) return rect;
+    const double sx = static_cast<double>(surface->s_->pixelWidth_) / surface->width_;
+    const double sy = static_cast<double>(surface->s_->pixelHeight_) / surface->height_;
+    return D3DRect{static_cast<int32_t>(std::lround(rect.left * sx)), static_cast<int32_t>(std::lround(rect.top * sy)),
+                   static_cast<int32_t>(std::lround(rect.right * sx)), static_cast<int32_t>(std::lround(rect.bottom * sy))};
+}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/platform/audio/mixer.h"
+#include "engine/platform/midi/midi_play_state.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ struct MidiState {
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     std::vector<uint8_t> piece;
-    std::atomic<bool> ended{false};
-    std::atomic<bool> playing{false};
+    MidiPlayState state;
     std::string soundfont;
     std::vector<float> left, right;
 };
@@ -59,7 +59,7 @@ void RenderSynth(float* mix, int frames, void*)
 
 int OnTick(void*, int tick)
 {
-    if (g_midi.player && tick >= fluid_player_get_total_ticks(g_midi.player)) g_midi.ended = true;
+    if (g_midi.player && tick >= fluid_player_get_total_ticks(g_midi.player)) g_midi.state.ended = true;
     return FLUID_OK;
 }
 
@@ -118,7 +118,7 @@ void MidiStop()
     delete_fluid_settings(g_midi.settings);
     g_midi.synth = nullptr;
     g_midi.settings = nullptr;
-    g_midi.playing = false;
+    g_midi.state.Stopped();
 }
 
 bool MidiRunning()
@@ -128,11 +128,7 @@ bool MidiRunning()
 
 bool MidiPlay(const uint8_t* data, size_t size)
 {
-    // A Standard MIDI File: "MThd" with a 6-byte header, then a track.
-    if (!g_midi.synth || !data || size < 22 || std::memcmp(data, "MThd", 4) != 0 || data[7] != 6 ||
-        std::memcmp(data + 14, "MTrk", 4) != 0) {
-        return false;
-    }
+    if (!g_midi.synth || !IsStandardMidiFile(data, size)) return false;
     struct Request {
         const uint8_t* data;
         size_t size;
@@ -151,11 +147,10 @@ bool MidiPlay(const uint8_t* data, size_t size)
                 DeletePlayer();
                 return;
             }
-            g_midi.ended = false;
             r->ok = true;
         },
         &request);
-    g_midi.playing = request.ok;
+    g_midi.state.Started(request.ok);
     return request.ok;
 }
 
@@ -164,32 +159,29 @@ bool MidiRestart()
     if (!g_midi.player) return false;
     MixerLocked(
         [](void*) {
-            g_midi.ended = false;
+            g_midi.state.ended = false;
             fluid_player_seek(g_midi.player, 0);
             fluid_player_play(g_midi.player);
         },
         nullptr);
-    g_midi.playing = true;
+    g_midi.state.Started(true);
     return true;
 }
 
 void MidiStopPlayback()
 {
     MixerLocked([](void*) { DeletePlayer(); }, nullptr);
-    g_midi.playing = false;
-    g_midi.ended = false;
+    g_midi.state.Stopped();
 }
 
 bool MidiIsPlaying()
 {
-    return g_midi.playing && !g_midi.ended;
+    return g_midi.state.IsPlaying();
 }
 
 bool MidiTakeEnded()
 {
-    if (!g_midi.ended.exchange(false)) return false;
-    g_midi.playing = false;
-    return true;
+    return g_midi.state.TakeEnded();
 }
 
 std::string MidiSoundfontPath()

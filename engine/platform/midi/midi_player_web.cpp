@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/platform/audio/mixer.h"
+#include "engine/platform/midi/midi_play_state.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ struct WebMusic {
     OggVorbis_File decoder{};
     bool open = false;       // under the mixer's lock
     bool finished = false;   // the recording has run out (mixer lock)
-    std::atomic<bool> ended{false};
-    std::atomic<bool> playing{false};
+    MidiPlayState state;
 };
 
 WebMusic g_music;
@@ -118,7 +118,7 @@ void RenderRecording(float* mix, int frames, void*)
         if (got == OV_HOLE) continue;
         if (got <= 0) {
             g_music.finished = true;
-            g_music.ended = true;
+            g_music.state.ended = true;
             return;
         }
         for (long i = 0; i < got; ++i) {
@@ -154,7 +154,7 @@ void MidiStop()
     MixerSetSource(nullptr, nullptr);
     MixerLocked([](void*) { CloseRecording(); }, nullptr);
     g_music.started = false;
-    g_music.playing = false;
+    g_music.state.Stopped();
 }
 
 bool MidiRunning()
@@ -164,10 +164,7 @@ bool MidiRunning()
 
 bool MidiPlay(const uint8_t* data, size_t size)
 {
-    if (!g_music.started || !data || size < 22 || std::memcmp(data, "MThd", 4) != 0 || data[7] != 6 ||
-        std::memcmp(data + 14, "MTrk", 4) != 0) {
-        return false;
-    }
+    if (!g_music.started || !IsStandardMidiFile(data, size)) return false;
     const std::string* path = nullptr;
     for (const auto& [midi, recording] : g_music.pieces) {
         if (midi.size() == size && std::memcmp(midi.data(), data, size) == 0) path = &recording;
@@ -187,11 +184,10 @@ bool MidiPlay(const uint8_t* data, size_t size)
             const ov_callbacks callbacks{ReadRecording, SeekRecording, nullptr, TellRecording};
             g_music.open = ov_open_callbacks(&g_music.recording, &g_music.decoder, nullptr, 0, callbacks) == 0;
             g_music.finished = false;
-            g_music.ended = false;
             r->ok = g_music.open;
         },
         &request);
-    g_music.playing = request.ok;
+    g_music.state.Started(request.ok);
     return request.ok;
 }
 
@@ -201,30 +197,27 @@ bool MidiRestart()
     MixerLocked(
         [](void*) {
             g_music.finished = ov_pcm_seek(&g_music.decoder, 0) != 0;
-            g_music.ended = g_music.finished;
         },
         nullptr);
-    g_music.playing = !g_music.ended;
-    return g_music.playing;
+    g_music.state.Started(!g_music.finished);
+    if (g_music.finished) g_music.state.ended = true;   // reported as a piece played out
+    return !g_music.finished;
 }
 
 void MidiStopPlayback()
 {
     MixerLocked([](void*) { CloseRecording(); }, nullptr);
-    g_music.playing = false;
-    g_music.ended = false;
+    g_music.state.Stopped();
 }
 
 bool MidiIsPlaying()
 {
-    return g_music.playing && !g_music.ended;
+    return g_music.state.IsPlaying();
 }
 
 bool MidiTakeEnded()
 {
-    if (!g_music.ended.exchange(false)) return false;
-    g_music.playing = false;
-    return true;
+    return g_music.state.TakeEnded();
 }
 
 std::string MidiSoundfontPath()

@@ -1,5 +1,5 @@
 // code_page.h - Shift_JIS (code page 932) to and from UTF-8 through the
-// engine's own code tables (code_page_table.cpp over cp932_table.h), the same
+// engine's own code tables (cp932_table.cpp), the same
 // on every system, under the path and text conversions of plain_file.h. The
 // tables are made on the build machine from its iconv (vaduvadoz-cp932).
 #pragma once

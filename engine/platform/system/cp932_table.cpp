@@ -1,5 +1,5 @@
-// cp932_table.cpp - Shift_JIS and UTF-8 through the generated code tables,
-// step for step as iconv converts: an undecodable byte pair is one '?', a
+// cp932_table.cpp - Shift_JIS and UTF-8 (code_page.h) through the generated
+// code tables, step for step as iconv converts: an undecodable byte pair is one '?', a
 // byte iconv cannot take in UTF-8 is one '?' each.
 #include "engine/platform/system/cp932_table.h"
 
@@ -44,8 +44,6 @@ bool AppendCp932(std::string& out, int32_t c)
 }
 
 }  // namespace
-
-namespace cp932table {
 
 bool Cp932ToUtf8(const std::string& in, std::string& out, bool strict)
 {
@@ -92,5 +90,3 @@ std::string Utf8ToCp932(const std::string& text)
     }
     return out;
 }
-
-}  // namespace cp932table

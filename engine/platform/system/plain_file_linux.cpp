@@ -8,14 +8,14 @@
 
 void HostFileReplaced() {}
 
-void PlatformOfferFileToPage(const char*, const void*, int64_t) {}   // a program's window is no page
+void PlatformOfferFileToPage(const NativePath&, const void*, int64_t) {}   // a program's window is no page
 
-std::string PlatformProgramFolder()
+NativePath PlatformProgramFolder()
 {
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "";
+    if (length <= 0) return NativePath();
     const std::string program(path, static_cast<size_t>(length));
     const size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : slash == 0 ? "/" : program.substr(0, slash);
+    return NativePath(slash == std::string::npos ? "" : slash == 0 ? "/" : program.substr(0, slash));
 }

@@ -78,10 +78,10 @@ void FlushFolderOf(const std::string& native)
 
 }  // namespace
 
-int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
+int64_t ReadPlainFile(const GamePath& path, void* buffer, int64_t size)
 {
     std::string native;
-    if (!ToNativePath(path, native)) return -1;
+    if (!ToNativePath(path.c_str(), native)) return -1;
     const int fd = OpenRegularFile(native.c_str());
     if (fd < 0) return -1;
     int64_t done = 0;
@@ -95,10 +95,10 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
     return done;
 }
 
-int WritePlainFileReplacing(const char* path, const void* data, int64_t size, const char* modeFrom)
+int WritePlainFileReplacing(const GamePath& path, const void* data, int64_t size, const GamePath& modeFrom)
 {
     std::string native;
-    if (!ToNativePath(path, native)) {
+    if (!ToNativePath(path.c_str(), native)) {
         errno = EINVAL;
         return -1;
     }
@@ -108,7 +108,7 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size, co
     struct stat kept{};
     std::string from;
     const bool keeps = stat(native.c_str(), &kept) == 0 ||
-                       (modeFrom && ToNativePath(modeFrom, from) && stat(from.c_str(), &kept) == 0);
+                       (!modeFrom.empty() && ToNativePath(modeFrom.c_str(), from) && stat(from.c_str(), &kept) == 0);
     // A new temporary file, never one that a link left in its place points to.
     const std::string temporary = native + ".tmp";
     unlink(temporary.c_str());
@@ -184,10 +184,10 @@ int64_t StatToSeconds(const struct timespec& t)
 
 }  // namespace
 
-int PlatformOpenFileForReading(const char* sjisPath)
+int PlatformOpenFileForReading(const GamePath& path)
 {
     std::string native;
-    if (!ToNativePath(sjisPath, native) || native.empty()) return -1;
+    if (!ToNativePath(path.c_str(), native) || native.empty()) return -1;
     int fd = OpenRegularFile(native.c_str());
     if (fd < 0 && errno == ENOENT) {
         const std::string found = FindIgnoringCase(native);
@@ -221,10 +221,10 @@ int PlatformCloseFile(int file)
     return close(file) == 0 ? 0 : -1;
 }
 
-bool PlatformSetCurrentDirectory(const char* sjisPath)
+bool PlatformSetCurrentDirectory(const GamePath& path)
 {
     std::string native;
-    return ToNativePath(sjisPath, native) && chdir(native.c_str()) == 0;
+    return ToNativePath(path.c_str(), native) && chdir(native.c_str()) == 0;
 }
 
 bool PlatformGetCurrentDirectory(std::string& sjisPath)
@@ -235,8 +235,9 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     return true;
 }
 
-std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
+std::FILE* PlatformOpenNativeFile(const NativePath& path, const char* mode)
 {
+    const char* native = path.Utf8().c_str();
     const bool reading = mode[0] == 'r', appending = mode[0] == 'a';
     const int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | (appending ? O_APPEND : 0);
     const int fd = open(native, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
@@ -257,10 +258,10 @@ std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
     return file;
 }
 
-PlatformFileKind PlatformNativeFileKind(const std::string& native)
+PlatformFileKind PlatformNativeFileKind(const NativePath& path)
 {
     struct stat st{};
-    if (stat(native.c_str(), &st) != 0) return errno == ENOENT ? PlatformFileKind::Nothing : PlatformFileKind::Other;
+    if (stat(path.Utf8().c_str(), &st) != 0) return errno == ENOENT ? PlatformFileKind::Nothing : PlatformFileKind::Other;
     return S_ISREG(st.st_mode) ? PlatformFileKind::Regular : PlatformFileKind::Other;
 }
 
@@ -284,25 +285,26 @@ bool PlatformPathsHaveDrives()
     return false;
 }
 
-std::string PlatformNativeCurrentDirectory()
+NativePath PlatformNativeCurrentDirectory()
 {
     char directory[4096];
-    return getcwd(directory, sizeof directory) ? directory : ".";
+    return NativePath(getcwd(directory, sizeof directory) ? directory : ".");
 }
 
-bool PlatformChangeToNativeDirectory(const std::string& native)
+bool PlatformChangeToNativeDirectory(const NativePath& path)
 {
-    return chdir(native.c_str()) == 0;
+    return chdir(path.Utf8().c_str()) == 0;
 }
 
-bool PlatformNativePathExists(const std::string& native)
+bool PlatformNativePathExists(const NativePath& path)
 {
     struct stat st{};
-    return stat(native.c_str(), &st) == 0;
+    return stat(path.Utf8().c_str(), &st) == 0;
 }
 
-bool PlatformMakeNativeFolders(const std::string& native)
+bool PlatformMakeNativeFolders(const NativePath& path)
 {
+    const std::string& native = path.Utf8();
     for (size_t at = native.find('/', 1); ; at = native.find('/', at + 1)) {
         const std::string part = native.substr(0, at);
         if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
@@ -312,11 +314,11 @@ bool PlatformMakeNativeFolders(const std::string& native)
     return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEntry>& entries)
+bool PlatformListDirectory(const GamePath& path, std::vector<PlatformDirectoryEntry>& entries)
 {
     entries.clear();
     std::string native;
-    if (!ToNativePath(sjisPath, native)) return false;
+    if (!ToNativePath(path.c_str(), native)) return false;
     if (native.empty()) native = ".";
     DIR* dir = opendir(native.c_str());
     if (!dir) return false;
@@ -333,11 +335,11 @@ bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEn
     return true;
 }
 
-bool PlatformStatPath(const char* sjisPath, PlatformDirectoryEntry& entry)
+bool PlatformStatPath(const GamePath& path, PlatformDirectoryEntry& entry)
 {
     std::string native;
     struct stat st{};
-    if (!ToNativePath(sjisPath, native) || stat(native.c_str(), &st) != 0) return false;
+    if (!ToNativePath(path.c_str(), native) || stat(native.c_str(), &st) != 0) return false;
     const size_t slash = native.find_last_of('/');
     entry = PlatformDirectoryEntry{NativeToShiftJisPath(slash == std::string::npos ? native : native.substr(slash + 1)),
                                    S_ISDIR(st.st_mode) != 0, static_cast<uint64_t>(st.st_size),
@@ -345,15 +347,10 @@ bool PlatformStatPath(const char* sjisPath, PlatformDirectoryEntry& entry)
     return true;
 }
 
-void PlatformLocalTime(int64_t seconds, int32_t out[6])
+std::tm PlatformLocalCalendar(int64_t seconds)
 {
     const time_t t = static_cast<time_t>(seconds);
-    struct tm local{};
+    std::tm local{};
     localtime_r(&t, &local);
-    out[0] = local.tm_year + 1900;
-    out[1] = local.tm_mon + 1;
-    out[2] = local.tm_mday;
-    out[3] = local.tm_hour;
-    out[4] = local.tm_min;
-    out[5] = local.tm_sec;
+    return local;
 }

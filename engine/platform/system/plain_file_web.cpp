@@ -15,9 +15,9 @@ void HostFileReplaced()
     EM_ASM({ if (Module.persistFiles) Module.persistFiles(); });
 }
 
-void PlatformOfferFileToPage(const char* nativePath, const void* data, int64_t size)
+void PlatformOfferFileToPage(const NativePath& path, const void* data, int64_t size)
 {
-    if (!nativePath) {
+    if (path.empty()) {
         EM_ASM({ Module.pageRecord = null; });
         return;
     }
@@ -28,10 +28,10 @@ void PlatformOfferFileToPage(const char* nativePath, const void* data, int64_t s
         record.address = $1;
         record.size = $2;
         Module.pageRecord = record;
-    }, nativePath, data, static_cast<int>(size));
+    }, path.Utf8().c_str(), data, static_cast<int>(size));
 }
 
-std::string PlatformProgramFolder()
+NativePath PlatformProgramFolder()
 {
-    return "/app/bin";
+    return NativePath("/app/bin");
 }

@@ -143,10 +143,10 @@ bool ReplaceableTarget(const std::wstring& path, std::wstring& target)
 
 }  // namespace
 
-int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
+int64_t ReadPlainFile(const GamePath& path, void* buffer, int64_t size)
 {
     std::wstring wide;
-    if (!WidePath(path, wide)) return -1;
+    if (!WidePath(path.c_str(), wide)) return -1;
     HANDLE file = OpenDiskFileForReading(wide);
     if (file == INVALID_HANDLE_VALUE) return -1;
     int64_t done = 0;
@@ -160,10 +160,10 @@ int64_t ReadPlainFile(const char* path, void* buffer, int64_t size)
     return done;
 }
 
-int WritePlainFileReplacing(const char* path, const void* data, int64_t size, const char*)
+int WritePlainFileReplacing(const GamePath& path, const void* data, int64_t size, const GamePath&)
 {
     std::string native;
-    if (!ToNativePath(path, native)) {
+    if (!ToNativePath(path.c_str(), native)) {
         errno = EINVAL;
         return -1;
     }
@@ -200,14 +200,14 @@ int WritePlainFileReplacing(const char* path, const void* data, int64_t size, co
     return 0;
 }
 
-void PlatformOfferFileToPage(const char*, const void*, int64_t) {}   // a program's window is no page
+void PlatformOfferFileToPage(const NativePath&, const void*, int64_t) {}   // a program's window is no page
 
 // ---- Open files ----------------------------------------------------------------
 
-int PlatformOpenFileForReading(const char* sjisPath)
+int PlatformOpenFileForReading(const GamePath& path)
 {
     std::wstring wide;
-    if (!WidePath(sjisPath, wide) || wide.empty()) return -1;
+    if (!WidePath(path.c_str(), wide) || wide.empty()) return -1;
     HANDLE file = OpenDiskFileForReading(wide);
     if (file == INVALID_HANDLE_VALUE) return -1;
     std::lock_guard<std::mutex> lock(g_files.lock);
@@ -264,10 +264,10 @@ int PlatformCloseFile(int file)
 
 // ---- Directories ---------------------------------------------------------------
 
-bool PlatformSetCurrentDirectory(const char* sjisPath)
+bool PlatformSetCurrentDirectory(const GamePath& path)
 {
     std::wstring wide;
-    return WidePath(sjisPath, wide) && SetCurrentDirectoryW(wide.c_str());
+    return WidePath(path.c_str(), wide) && SetCurrentDirectoryW(wide.c_str());
 }
 
 bool PlatformGetCurrentDirectory(std::string& sjisPath)
@@ -279,9 +279,9 @@ bool PlatformGetCurrentDirectory(std::string& sjisPath)
     return true;
 }
 
-PlatformFileKind PlatformNativeFileKind(const std::string& native)
+PlatformFileKind PlatformNativeFileKind(const NativePath& path)
 {
-    const std::wstring wide = Wide(native);
+    const std::wstring wide = Wide(path.Utf8());
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -300,13 +300,13 @@ PlatformFileKind PlatformNativeFileKind(const std::string& native)
     return type == FILE_TYPE_DISK ? PlatformFileKind::Regular : PlatformFileKind::Other;
 }
 
-std::FILE* PlatformOpenNativeFile(const char* native, const char* mode)
+std::FILE* PlatformOpenNativeFile(const NativePath& path, const char* mode)
 {
-    if (PlatformNativeFileKind(native) == PlatformFileKind::Other) {
+    if (PlatformNativeFileKind(path) == PlatformFileKind::Other) {
         errno = EINVAL;
         return nullptr;
     }
-    return _wfopen(Wide(native).c_str(), Wide(mode).c_str());
+    return _wfopen(Wide(path.Utf8()).c_str(), Wide(mode).c_str());
 }
 
 bool PlatformStandardErrorIsTerminal()
@@ -338,35 +338,36 @@ bool PlatformPathsHaveDrives()
     return true;
 }
 
-std::string PlatformNativeCurrentDirectory()
+NativePath PlatformNativeCurrentDirectory()
 {
     wchar_t buffer[4096];
     const DWORD n = GetCurrentDirectoryW(4096, buffer);
-    return n > 0 && n < 4096 ? Narrow(buffer) : ".";
+    return NativePath(n > 0 && n < 4096 ? Narrow(buffer) : ".");
 }
 
-bool PlatformChangeToNativeDirectory(const std::string& native)
+bool PlatformChangeToNativeDirectory(const NativePath& path)
 {
-    return SetCurrentDirectoryW(Wide(native).c_str()) != 0;
+    return SetCurrentDirectoryW(Wide(path.Utf8()).c_str()) != 0;
 }
 
-std::string PlatformProgramFolder()
+NativePath PlatformProgramFolder()
 {
     wchar_t path[4096];
     const DWORD n = GetModuleFileNameW(nullptr, path, 4096);
-    if (n == 0 || n >= 4096) return "";
+    if (n == 0 || n >= 4096) return NativePath();
     const std::string program = Narrow(path);
     const size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash);
+    return NativePath(slash == std::string::npos ? "" : program.substr(0, slash));
 }
 
-bool PlatformNativePathExists(const std::string& native)
+bool PlatformNativePathExists(const NativePath& path)
 {
-    return GetFileAttributesW(Wide(native).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(path.Utf8()).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool PlatformMakeNativeFolders(const std::string& native)
+bool PlatformMakeNativeFolders(const NativePath& path)
 {
+    const std::string& native = path.Utf8();
     // Every prefix up to a "/" (past a drive's "C:/"), then the whole path.
     for (size_t at = native.find('/', 1); ; at = native.find('/', at + 1)) {
         const std::string part = native.substr(0, at);
@@ -380,11 +381,11 @@ bool PlatformMakeNativeFolders(const std::string& native)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEntry>& entries)
+bool PlatformListDirectory(const GamePath& path, std::vector<PlatformDirectoryEntry>& entries)
 {
     entries.clear();
     std::string native;
-    if (!ToNativePath(sjisPath, native)) return false;
+    if (!ToNativePath(path.c_str(), native)) return false;
     if (native.empty()) native.push_back('.');
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(Wide(native + "/*").c_str(), &found);
@@ -398,11 +399,11 @@ bool PlatformListDirectory(const char* sjisPath, std::vector<PlatformDirectoryEn
     return true;
 }
 
-bool PlatformStatPath(const char* sjisPath, PlatformDirectoryEntry& entry)
+bool PlatformStatPath(const GamePath& path, PlatformDirectoryEntry& entry)
 {
     std::string native;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!ToNativePath(sjisPath, native) || !GetFileAttributesExW(Wide(native).c_str(), GetFileExInfoStandard, &data)) {
+    if (!ToNativePath(path.c_str(), native) || !GetFileAttributesExW(Wide(native).c_str(), GetFileExInfoStandard, &data)) {
         return false;
     }
     const size_t slash = native.find_last_of('/');
@@ -411,15 +412,10 @@ bool PlatformStatPath(const char* sjisPath, PlatformDirectoryEntry& entry)
     return true;
 }
 
-void PlatformLocalTime(int64_t seconds, int32_t out[6])
+std::tm PlatformLocalCalendar(int64_t seconds)
 {
     const __time64_t t = seconds;
-    struct tm local{};
+    std::tm local{};
     _localtime64_s(&local, &t);
-    out[0] = local.tm_year + 1900;
-    out[1] = local.tm_mon + 1;
-    out[2] = local.tm_mday;
-    out[3] = local.tm_hour;
-    out[4] = local.tm_min;
-    out[5] = local.tm_sec;
+    return local;
 }

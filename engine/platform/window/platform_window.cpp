@@ -212,40 +212,13 @@ bool Translate(const SDL_Event& sdl, PlatformEvent& event)
 
 }  // namespace
 
-namespace {
-
-// SDL tries its drivers in turn: when the display refuses the connection for
-// a moment (a busy X server does), it goes on to the next and may end on one
-// that shows nothing (offscreen), and the program would run with no window.
-// A driver that draws nowhere is taken only when SDL_VIDEODRIVER asks for it;
-// otherwise the start is tried again for a few seconds, then refused.
-bool StartVideoDriver(std::string& error)
-{
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (attempt > 0) SDL_Delay(250);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            error = SDL_GetError();
-            continue;
-        }
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool drawsNowhere = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-        if (!drawsNowhere || (asked && *asked)) return true;
-        error = std::string("no display (SDL found only its ") + driver + " driver)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    }
-    return false;
-}
-
-}  // namespace
-
 bool PlatformVideoStart(std::string& error)
 {
     if (g_platform.videoStarted) return true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");   // the engine switches it itself
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");   // touches are the pointer by themselves (Translate)
-    if (!StartVideoDriver(error)) return false;
+    if (!HostStartVideo(error)) return false;
     // The graphics stand-in draws with OpenGL 3.3 core into its own
     // framebuffers; the window's own buffer only receives finished frames.
     // VADUVADOZ_GL=es asks for OpenGL ES 3.0 instead, the browser's WebGL 2

@@ -5,8 +5,17 @@
 // PlatformReleaseInstance).
 #pragma once
 
+#include <string>
+
 #include "engine/platform/window/platform_window.h"
 
+// The video system started, SDL's drivers tried as the host needs (a Linux
+// desktop whose display is busy for a moment is tried again); false and why.
+bool HostStartVideo(std::string& error);
+// Once the first graphics device has its context: the settings of the whole
+// process the driver is best served by (a Linux desktop's heap and shared
+// objects; nothing in a page).
+void HostPrepareGraphicsProcess();
 // OpenGL ES 3.0 (a page's WebGL 2) rather than OpenGL 3.3 core.
 bool HostDrawsWithOpenGlEs();
 // Whether a window hidden (a page's tab not shown) stands still as one

@@ -11,6 +11,7 @@
 //   Module.game.resumeSound()                the sound started, from a touch, click or key
 // The program sleeps between frames (Asyncify), when it may not be called:
 // keys wait in a queue the message pump empties (HostNextEvent).
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <string>
@@ -102,3 +103,13 @@ bool PlatformAcquireInstance(const std::string&)
 }
 
 void PlatformReleaseInstance() {}
+
+bool HostStartVideo(std::string& error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    error = SDL_GetError();
+    return false;
+}
+
+// The page's program has one heap and no shared objects.
+void HostPrepareGraphicsProcess() {}

@@ -15,7 +15,7 @@
 #include "engine/core/time_random.h"
 #include "engine/app/window.h"
 #include "engine/input/devices.h"
-#include "engine/input/keyboard.h"
+#include "engine/input/devices.h"
 #include "engine/platform/midi/midi_player.h"
 #include "engine/platform/window/platform_window.h"
 #include "engine/sound/music.h"
@@ -131,26 +131,21 @@ TEST_F(EngineTest, PumpServesAtMostFiveEventsPerCall)
     EXPECT_EQ(downCount(), 4);
 }
 
-TEST_F(EngineTest, KeysReachTheKeyboardThroughTheWindow)
+TEST_F(EngineTest, KeysReachTheInputDevicesThroughTheWindow)
 {
     ASSERT_EQ(InitializeEngine(), 0);
-    PostKey(13);   // Return
+    PostKey(kVkReturn);
     PumpMessages();
-    uint8_t states[256];
-    PlatformSleepMilliseconds(2);   // a new millisecond tick: the keyboard refreshes
-    GetAllKeyStates(states);
-    EXPECT_EQ(states[28], 1);
-    EXPECT_EQ(states[156], 1);
-    EXPECT_EQ(states[30], 0);
+    const InputSnapshot& input = TakeInputSnapshot();
+    EXPECT_TRUE(input.Held(kVkReturn));
+    EXPECT_TRUE(input.keyPressed[kVkReturn]);
+    EXPECT_FALSE(input.Held(kVkA));
 }
 
-// The state the keyboard reads once the next millisecond tick has come.
-uint8_t KeyAfterATick(int code)
+// Whether a virtual key reads down now, as a pass's snapshot reads it.
+bool KeyReadsDown(int vk)
 {
-    uint8_t states[256];
-    PlatformSleepMilliseconds(2);
-    GetAllKeyStates(states);
-    return states[code];
+    return TakeInputSnapshot().Held(vk);
 }
 
 TEST_F(EngineTest, AKeyTappedBetweenTwoReadsIsSeenDownOnce)
@@ -162,29 +157,29 @@ TEST_F(EngineTest, AKeyTappedBetweenTwoReadsIsSeenDownOnce)
     };
     tap('Z');
     PumpMessages();
-    EXPECT_EQ(KeyAfterATick(44), 1);   // pressed and released before the read
-    EXPECT_EQ(KeyAfterATick(44), 1);   // every read until the next pump agrees
+    EXPECT_TRUE(KeyReadsDown('Z'));    // pressed and released before the read
+    EXPECT_TRUE(KeyReadsDown('Z'));    // every read until the next pump agrees
     PumpMessages();
-    EXPECT_EQ(KeyAfterATick(44), 0);   // one press, not a held key
+    EXPECT_FALSE(KeyReadsDown('Z'));   // one press, not a held key
 
     tap(' ');
     PumpMessages();
     PumpMessages();                    // a pump with no read in between keeps it
-    EXPECT_EQ(KeyAfterATick(57), 1);
+    EXPECT_TRUE(KeyReadsDown(' '));
     PumpMessages();
-    EXPECT_EQ(KeyAfterATick(57), 0);
+    EXPECT_FALSE(KeyReadsDown(' '));
 
     PostKey('X');                      // a held key stays down over pumps
     PumpMessages();
-    EXPECT_EQ(KeyAfterATick(45), 1);
+    EXPECT_TRUE(KeyReadsDown('X'));
     PumpMessages();
-    EXPECT_EQ(KeyAfterATick(45), 1);
+    EXPECT_TRUE(KeyReadsDown('X'));
     tap('A');                          // and a press lost with the focus is not kept
     PlatformPostEvent(PlatformEvent{PlatformEventType::Deactivate, 0, 0, 0});
     PlatformPostEvent(PlatformEvent{PlatformEventType::Activate, 0, 0, 0});
     PumpMessages();
-    EXPECT_EQ(KeyAfterATick(45), 0);
-    EXPECT_EQ(KeyAfterATick(30), 0);
+    EXPECT_FALSE(KeyReadsDown('X'));
+    EXPECT_FALSE(KeyReadsDown('A'));
 }
 
 TEST_F(EngineTest, MusicLoopsOnWhileTheWindowIsInactive)
@@ -193,7 +188,7 @@ TEST_F(EngineTest, MusicLoopsOnWhileTheWindowIsInactive)
     if (!IsSoundSystemRunning()) GTEST_SKIP() << "no sound device";
     std::filesystem::create_directory("image");
     WriteBytes("image/loop.mid", test::Melody(60, 2));   // one second
-    PlayBackgroundMusic("image\\loop.mid", 3);
+    PlayBackgroundMusic(GamePath("image\\loop.mid"), 3);
     if (!MidiRunning()) GTEST_SKIP() << "no soundfont";
     ASSERT_TRUE(MidiIsPlaying());
 

@@ -134,7 +134,7 @@ protected:
     }
     std::vector<uint8_t> ReadThroughTable(const char* path)
     {
-        const FileHandle f = FileOpen(path, 0, 1, 0);
+        const FileHandle f = FileOpen(GamePath(path), 0, 1, 0);
         if (!f) return {0xEE};
         std::vector<uint8_t> out;
         uint8_t buffer[1000];
@@ -179,7 +179,7 @@ TEST_F(ArchiveTest, MissingMemberIsNotLookedForOnDiskButFoldersWithoutArchivesAr
 TEST_F(ArchiveTest, MemberReadsCountBytesAndSeeksClamp)
 {
     MakeArchive("data.pack", {Member("ten.bin", Text(10))});
-    const FileHandle member = FileOpen("data\\ten.bin", 0, 1, 0);
+    const FileHandle member = FileOpen(GamePath("data\\ten.bin"), 0, 1, 0);
     ASSERT_NE(member, 0u);
     uint8_t buffer[16];
     EXPECT_EQ(FileRead(buffer, 4, 3, member), 10u);   // bytes, where a plain file gives elements
@@ -202,7 +202,7 @@ TEST_F(ArchiveTest, AReadPastTheEndOfAShortenedArchiveFails)
     // archive file (asynchronously) on each read.
     const std::vector<uint8_t> content = Random(60000, 9);
     MakeArchive("data.pack", {Member("noise.bin", content)});
-    const FileHandle member = FileOpen("data\\noise.bin", 0, 1, 0);
+    const FileHandle member = FileOpen(GamePath("data\\noise.bin"), 0, 1, 0);
     ASSERT_NE(member, 0u);
     std::vector<uint8_t> buffer(1000);
     ASSERT_EQ(FileRead(buffer.data(), 1, buffer.size(), member), buffer.size());
@@ -246,13 +246,13 @@ TEST_F(ArchiveTest, The513thOpenFileIsRefused)
     MakeArchive("data.pack", {Member("a.bin", Text(4))});
     std::vector<FileHandle> open;
     for (int i = 0; i < kMaxOpenArchiveFiles; ++i) {
-        const FileHandle f = FileOpen("data\\a.bin", 0, 1, 0);
+        const FileHandle f = FileOpen(GamePath("data\\a.bin"), 0, 1, 0);
         ASSERT_NE(f, 0u) << i;
         open.push_back(f);
     }
-    EXPECT_EQ(FileOpen("data\\a.bin", 0, 1, 0), 0u);
+    EXPECT_EQ(FileOpen(GamePath("data\\a.bin"), 0, 1, 0), 0u);
     for (const FileHandle f : open) FileClose(f);
-    EXPECT_NE(FileOpen("data\\a.bin", 0, 1, 0), 0u);
+    EXPECT_NE(FileOpen(GamePath("data\\a.bin"), 0, 1, 0), 0u);
 }
 
 TEST_F(ArchiveTest, KeysTheArchiveWasMadeWith)

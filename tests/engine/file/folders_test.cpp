@@ -133,10 +133,10 @@ TEST_F(FoldersTest, PathsResolveThroughLinksToFilesNotThereYet)
 // and "/" both as "/" here, and what could reprogram the terminal escaped.
 TEST(PathForMessagesTest, TheSystemsSeparatorsAndNoControlCharacters)
 {
-    EXPECT_EQ(PathForMessages("/home/player/.local/share/vaduvadoz\\Savedata.dat"),
+    EXPECT_EQ(PathForMessages(GamePath("/home/player/.local/share/vaduvadoz\\Savedata.dat")),
               "/home/player/.local/share/vaduvadoz/Savedata.dat");
-    EXPECT_EQ(PathForMessages("data\\dai.mqo"), "data/dai.mqo");
-    EXPECT_EQ(PathForMessages("image\\\x1b[2J.png"), "image/\\x1b[2J.png");
+    EXPECT_EQ(PathForMessages(GamePath("data\\dai.mqo")), "data/dai.mqo");
+    EXPECT_EQ(PathForMessages(GamePath("image\\\x1b[2J.png")), "image/\\x1b[2J.png");
 }
 
 TEST(TerminalTextTest, ControlCharactersAreEscapedAndTextStays)

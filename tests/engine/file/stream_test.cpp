@@ -158,7 +158,7 @@ TEST_F(StreamTest, PlainFilesAreFoundInAFolderNamedOutsideShiftJis)
     fs::create_directories(folder / "data");
     WriteBytes(folder / "data" / "loose.txt", {1, 2, 3});
     fs::current_path(folder);
-    const FileHandle file = FileOpen("data\\loose.txt", 0, 1, 0);
+    const FileHandle file = FileOpen(GamePath("data\\loose.txt"), 0, 1, 0);
     ASSERT_NE(file, 0u);
     uint8_t bytes[4] = {};
     EXPECT_EQ(FileRead(bytes, 1, 4, file), 3u);

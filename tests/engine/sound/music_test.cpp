@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        TerminateMusic();   // as the engine's shutdown does, before the sounds
         TerminateSoundSystem();
         TempFolderTest::TearDown();
     }
@@ -56,16 +57,16 @@ TEST_F(MusicTest, APiecePlaysEndsAndRestartsWhenLooping)
         std::string error;
         if (!MidiStart(error)) GTEST_SKIP() << error;
     }
-    ASSERT_EQ(PlayBackgroundMusic("image\\music1.mid", 1), 0);
+    ASSERT_EQ(PlayBackgroundMusic(GamePath("image\\music1.mid"), 1), 0);
     EXPECT_GT(Render(0.5), 0.005);    // the note sounds
     Render(1.5);                      // past the end (one second) and its release
     EXPECT_LT(Render(0.3), 0.001);    // silent: played once
 
-    ASSERT_EQ(PlayBackgroundMusic("image\\music1.mid", 3), 0);
+    ASSERT_EQ(PlayBackgroundMusic(GamePath("image\\music1.mid"), 3), 0);
     Render(1.6);
     EXPECT_GT(Render(0.4), 0.005);    // started again from its beginning
 
-    ASSERT_EQ(PlayBackgroundMusic("image\\music2.mid", 3), 0);   // replaces the first
+    ASSERT_EQ(PlayBackgroundMusic(GamePath("image\\music2.mid"), 3), 0);   // replaces the first
     EXPECT_GT(Render(0.5), 0.005);
     EXPECT_EQ(StopBackgroundMusic(), 0);
     Render(1.0);
@@ -75,7 +76,7 @@ TEST_F(MusicTest, APiecePlaysEndsAndRestartsWhenLooping)
 
 TEST_F(MusicTest, MissingPiecesAndBadHandlesFail)
 {
-    EXPECT_EQ(PlayBackgroundMusic("image\\music9.mid", 3), -1);
+    EXPECT_EQ(PlayBackgroundMusic(GamePath("image\\music9.mid"), 3), -1);
     EXPECT_EQ(IsMusicPlaying(12345), -1);
     const std::vector<uint8_t> bytes = test::Melody(60, 1);
     const Handle music = LoadMusicMem(bytes.data(), bytes.size());
@@ -84,7 +85,7 @@ TEST_F(MusicTest, MissingPiecesAndBadHandlesFail)
     EXPECT_EQ(PlayMusicHandle(music, 3), -1);
     EXPECT_EQ(IsMusicPlaying(music), -1);
     WriteBytes("image/noise.mid", std::vector<uint8_t>(300, 0x11));
-    EXPECT_EQ(PlayBackgroundMusic("image\\noise.mid", 3), -1);   // neither MIDI nor a sound
+    EXPECT_EQ(PlayBackgroundMusic(GamePath("image\\noise.mid"), 3), -1);   // neither MIDI nor a sound
 }
 
 TEST_F(MusicTest, ASoundFileAsMusicPlaysAsALoopingStreamSound)
@@ -110,7 +111,7 @@ TEST_F(MusicTest, ASoundFileAsMusicPlaysAsALoopingStreamSound)
         file.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
     }
     WriteBytes("image/tone.mid", file);
-    ASSERT_EQ(PlayBackgroundMusic("image\\tone.mid", 3), 0);
+    ASSERT_EQ(PlayBackgroundMusic(GamePath("image\\tone.mid"), 3), 0);
     for (int second = 0; second < 8; ++second) EXPECT_NEAR(Render(1.0), 16000 / 32768.0 / std::sqrt(2.0), 0.01) << second;
     EXPECT_EQ(StopBackgroundMusic(), 0);
     EXPECT_LT(Render(0.3), 0.001);

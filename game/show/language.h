@@ -1,0 +1,25 @@
+// language.h - the player's language: the texts the game draws, in Japanese
+// (as written in the code) or from a message catalogue.
+//
+// Every text a player reads goes through Tr: its Japanese, a Shift_JIS
+// literal, is the message id; in Japanese Tr gives it back unchanged (the
+// same pointer), in another language the catalogue's translation (gettext's
+// .mo format, made by msgfmt from po/<language>.po at build time and built
+// into the program), in Shift_JIS as the engine draws it. A text without a
+// translation stays Japanese (a check of the catalogue against the code
+// fails the tests first).
+#pragma once
+
+#include <string>
+
+enum class Language : int { Japanese = 0, English = 1 };
+
+const char* LanguageName(Language language);   // "ja", "en"
+void SetLanguage(Language language);
+Language GetLanguage();
+// `japanese` is a literal (or a text that lasts the run): the translation is
+// kept by its place.
+const char* Tr(const char* japanese) __attribute__((format_arg(1)));   // stays valid for the run
+// Marks a text for the catalogue where it is written (a table), to be given
+// to Tr where it is drawn.
+constexpr const char* N_(const char* japanese) { return japanese; }
