@@ -31,6 +31,7 @@ set(ENGINE_SUBSYSTEM_SOURCES
   file/archive.cpp
   file/archive_format.cpp
   file/folders.cpp
+  file/ini.cpp
   file/plain_file_access.cpp
   file/stream.cpp
   file/whole_file.cpp
@@ -40,6 +41,7 @@ set(ENGINE_SUBSYSTEM_SOURCES
   graphics/graphics_device.cpp
   graphics/image.cpp
   graphics/image_decode.cpp
+  text/encoding.cpp
   text/font.cpp
   text/string.cpp
   model/camera.cpp

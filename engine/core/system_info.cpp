@@ -15,6 +15,11 @@ std::string OperatingSystemLine()
     return PlatformOperatingSystemLine();
 }
 
+std::string UserLanguage()
+{
+    return PlatformUserLanguage();
+}
+
 void WriteSystemInformation()
 {
     WriteLog("システムの情報を出力します\n");

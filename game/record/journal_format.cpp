@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/platform/codec/deflate_stream.h"
+#include "engine/file/deflate.h"
 #include "engine/file/folders.h"
 
 namespace {

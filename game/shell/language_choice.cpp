@@ -1,7 +1,7 @@
 // language_choice.cpp - the language's name and the system's language.
 #include "game/shell/language_choice.h"
 
-#include "engine/platform/system/machine_facts.h"
+#include "engine/core/system_info.h"
 
 int LanguageFromName(const std::string& name)
 {
@@ -20,5 +20,5 @@ Language LanguageOfLocale(const std::string& locale)
 
 Language SystemLanguage()
 {
-    return LanguageOfLocale(PlatformUserLanguage());
+    return LanguageOfLocale(UserLanguage());
 }

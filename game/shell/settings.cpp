@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/file/whole_file.h"
-#include "engine/platform/system/ini_text.h"
+#include "engine/file/ini.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ void OnEntry(void* user, const char* section, const char* name, const char* valu
 PlayerSettings ParseSettings(const std::string& text, std::vector<std::string>& complaints)
 {
     ParseRun run{PlayerSettings{}, &complaints};
-    const int firstBadLine = ParseIniText(text, OnEntry, &run);
+    const int firstBadLine = ParseIni(text, OnEntry, &run);
     if (firstBadLine > 0) {
         complaints.push_back("line " + std::to_string(firstBadLine) + " cannot be read, ignored");
     }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/platform/system/plain_file.h"
+#include "engine/text/encoding.h"
 #include "game/show/catalogue.h"
 
 extern const unsigned char kCatalogueEnglish[];
@@ -45,7 +45,7 @@ const char* Tr(const char* japanese)
     auto found = g_language.translated.find(japanese);
     if (found != g_language.translated.end()) return found->second->c_str();
     std::string text;
-    LookUpCatalogue(kCatalogueEnglish, kCatalogueEnglishSize, ShiftJisToUtf8(japanese), text);
-    auto kept = std::make_unique<std::string>(text.empty() ? std::string(japanese) : Utf8ToShiftJis(text));
+    LookUpCatalogue(kCatalogueEnglish, kCatalogueEnglishSize, TextToUtf8(japanese), text);
+    auto kept = std::make_unique<std::string>(text.empty() ? std::string(japanese) : Utf8ToText(text));
     return g_language.translated.emplace(japanese, std::move(kept)).first->second->c_str();
 }

@@ -1,7 +1,7 @@
 // overlay.cpp - boxes and text for the player's aids.
 #include "game/show/overlay.h"
 
-#include "engine/platform/system/code_page.h"
+#include "engine/text/encoding.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
 #include "game/show/assets.h"
@@ -39,7 +39,7 @@ std::vector<std::string> WrapText(const std::string& text, int width)
     while (start < text.size()) {
         size_t end = start, lastSpace = std::string::npos;
         while (end < text.size()) {
-            const size_t step = (IsCp932Lead(static_cast<unsigned char>(text[end])) && end + 1 < text.size()) ? 2 : 1;
+            const size_t step = CharacterBytesAt(text, end);
             if (TextWidth(text.substr(start, end + step - start).c_str()) > width && end > start) break;
             if (text[end] == ' ') lastSpace = end;
             end += step;

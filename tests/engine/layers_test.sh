@@ -18,11 +18,12 @@ declare -A allowed=(
   [engine/text]="engine/core engine/platform engine/file engine/graphics"
   [engine/model]="engine/core engine/platform engine/file engine/graphics"
   [engine/app]="engine/core engine/platform engine/file engine/input engine/graphics engine/sound engine/text engine/model"
-  # The rules: deterministic, over the engine's core alone.
+  # The rules: deterministic, over the engine's core alone. No room of the
+  # game includes the platform layer: the engine's headers are its face.
   [game/rules]="engine/core"
-  [game/record]="game/rules engine/core engine/platform engine/file"
-  [game/show]="game/rules engine/core engine/platform engine/file engine/input engine/graphics engine/sound engine/text engine/model"
-  [game/shell]="game/rules game/record game/show engine/core engine/platform engine/file engine/input engine/graphics engine/sound engine/text engine/model engine/app"
+  [game/record]="game/rules engine/core engine/file"
+  [game/show]="game/rules engine/core engine/file engine/input engine/graphics engine/sound engine/text engine/model"
+  [game/shell]="game/rules game/record game/show engine/core engine/file engine/input engine/graphics engine/sound engine/text engine/model engine/app"
 )
 
 failures=0
