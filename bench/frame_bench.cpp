@@ -10,6 +10,7 @@
 
 #include "engine/app/engine.h"
 #include "engine/app/window.h"
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 
@@ -47,7 +48,7 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_TwoThousandQuads(benchmark::State& state)
 {
     ResetRenderCacheStatistics();
-    const uint64_t drawsBefore = Graphics().device->Statistics().drawCalls;
+    const uint64_t drawsBefore = DeviceDrawCalls();
     for (auto _ : state) {
         ClearScreen();
         for (int q = 0; q < 2000; ++q) {
@@ -69,7 +70,7 @@ void BM_TwoThousandQuads(benchmark::State& state)
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["draw_calls_per_frame"] = (Graphics().device->Statistics().drawCalls - drawsBefore) / frames;
+    state.counters["draw_calls_per_frame"] = (DeviceDrawCalls() - drawsBefore) / frames;
     state.counters["cache_avoided_per_frame"] = GetRenderCacheStatistics().avoided / frames;
     state.counters["cache_sent_per_frame"] = GetRenderCacheStatistics().sent / frames;
 }

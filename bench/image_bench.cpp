@@ -144,14 +144,14 @@ BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameOf1000Images(benchmark::State& state)
 {
-    const uint64_t drawsBefore = Graphics().device->Statistics().drawCalls;
+    const uint64_t drawsBefore = DeviceDrawCalls();
     for (auto _ : state) {
         ClearScreen();
         for (int i = 0; i < 1000; ++i) DrawImage((i * 37) % 1008, (i * 53) % 752, g_small, 1);
         PresentFrame();
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["draw_calls_per_frame"] = (Graphics().device->Statistics().drawCalls - drawsBefore) / frames;
+    state.counters["draw_calls_per_frame"] = (DeviceDrawCalls() - drawsBefore) / frames;
 }
 BENCHMARK(BM_FrameOf1000Images)->Unit(benchmark::kMillisecond)->UseRealTime();
 

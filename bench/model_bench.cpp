@@ -112,7 +112,7 @@ BENCHMARK(BM_FrameWithTheSphere)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameWith1000Discs(benchmark::State& state)
 {
-    const uint64_t drawsBefore = Graphics().device->Statistics().drawCalls;
+    const uint64_t drawsBefore = DeviceDrawCalls();
     for (auto _ : state) {
         ClearScreen();
         for (int i = 0; i < 1000; ++i) {
@@ -122,7 +122,7 @@ void BM_FrameWith1000Discs(benchmark::State& state)
         }
         PresentFrame();
     }
-    state.counters["draw_calls_per_frame"] = (Graphics().device->Statistics().drawCalls - drawsBefore) / static_cast<double>(state.iterations());
+    state.counters["draw_calls_per_frame"] = (DeviceDrawCalls() - drawsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FrameWith1000Discs)->Unit(benchmark::kMillisecond)->UseRealTime();
 

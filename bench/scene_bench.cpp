@@ -93,7 +93,7 @@ void BM_SceneFrame(benchmark::State& state)
     FillTable(medals);
     int played = 0;
     std::vector<double> frameMs;
-    const uint64_t drawsBefore = Graphics().device->Statistics().drawCalls;
+    const uint64_t drawsBefore = DeviceDrawCalls();
     for (auto _ : state) {
         if (++played % 20 == 0) {   // a second of play moves medals off the table: lay them out again
             state.PauseTiming();
@@ -107,7 +107,7 @@ void BM_SceneFrame(benchmark::State& state)
     std::sort(frameMs.begin(), frameMs.end());
     if (!frameMs.empty()) {
         state.counters["median_ms"] = frameMs[frameMs.size() / 2];
-        state.counters["draws"] = static_cast<double>(Graphics().device->Statistics().drawCalls - drawsBefore) / frameMs.size();
+        state.counters["draws"] = static_cast<double>(DeviceDrawCalls() - drawsBefore) / frameMs.size();
     }
     state.SetLabel(std::string(state.range(1) == 0 ? "detailed medals" : "low-cost medals") +
                    "; Time: wall time per frame over the run (median_ms: one frame's, which the driver's pipelining understates)");

@@ -31,7 +31,7 @@ set(ENGINE_SUBSYSTEM_SOURCES
   file/archive.cpp
   file/archive_format.cpp
   file/folders.cpp
-  file/ini.cpp
+  file/ini_reader.cpp
   file/plain_file_access.cpp
   file/stream.cpp
   file/whole_file.cpp
@@ -39,6 +39,7 @@ set(ENGINE_SUBSYSTEM_SOURCES
   graphics/draw2d.cpp
   graphics/frame.cpp
   graphics/graphics_device.cpp
+  graphics/mesh_drawing.cpp
   graphics/image.cpp
   graphics/image_decode.cpp
   text/encoding.cpp

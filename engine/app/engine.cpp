@@ -98,13 +98,12 @@ int FailStart(const char* logText, const std::string& detail, bool logged = fals
 void RepaintWindow()
 {
     if (!IsWindowModeOn() || GetDrawTarget() != kDrawTargetBack) return;
-    GraphicsDevice& graphics = Graphics();
-    const bool noVsync = graphics.noVsync;
+    const bool waits = WaitsForVerticalBlank();
     SetWaitVSyncFlag(0);
     g_life.painting = true;
     PresentFrame();
     g_life.painting = false;
-    SetWaitVSyncFlag(noVsync ? 0 : 1);
+    SetWaitVSyncFlag(waits ? 1 : 0);
 }
 
 void RunShutdownSteps()

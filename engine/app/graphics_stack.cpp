@@ -16,14 +16,12 @@
 
 int InitializeGraphics()
 {
-    GraphicsDevice& g = Graphics();
-    if (g.running) return 0;
+    if (IsGraphicsRunning()) return 0;
     if (CreateGraphicsDevice() == -1) {
         TerminateGraphics();
         return -1;
     }
-    g.running = true;
-    g.deviceLost = false;
+    SetGraphicsRunning(true);
     ApplyInitialDeviceState();
     InitializeRenderStateCache();   // the cache starts from the device's states
     ResetFrameState();
@@ -47,7 +45,7 @@ void TerminateGraphics()
     DeleteAllImages();
     ReleaseGraphicsDevice();
     SetDrawViewHooks(DrawViewHooks{});
-    Graphics().running = false;
+    SetGraphicsRunning(false);
 }
 
 int ChangeScreenMode(int width, int height, int bits, int force, int refresh)
@@ -62,7 +60,7 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh)
     if (same && !force) return 0;
     WriteLog("画面モード変更処理を開始します\n");
     if (!IsEngineStarting() && !IsEngineInitialized()) return 0;
-    if (Graphics().running) TerminateGraphics();
+    if (IsGraphicsRunning()) TerminateGraphics();
     StoreScreenMode(width, height, bits, refresh);
     if (InitializeGraphics() != 0) {
         StoreScreenMode(currentWidth, currentHeight, currentBits, currentRefresh);
@@ -77,14 +75,12 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh)
 
 int RestoreGraphics()
 {
-    GraphicsDevice& g = Graphics();
-    if (!g.running) return -1;
+    if (!IsGraphicsRunning()) return -1;
     ReleaseFrameResources();
     SaveTransformsForRestore();
     ReleaseImageTextures();
     ReleaseGraphicsDevice();
     if (CreateGraphicsDevice() != 0) return -1;
-    g.deviceLost = false;
     ApplyInitialDeviceState();
     InitializeRenderStateCache();   // the cache starts from the device's states
     ReapplyDeviceState();
@@ -103,15 +99,10 @@ int RestoreGraphics()
 
 int RestoreLostGraphics()
 {
-    GraphicsDevice& g = Graphics();
-    if (!g.running || (!g.deviceLost && g.device)) return 0;
-    if (g.device) {
-        const D3DResult level = g.device->TestCooperativeLevel();
-        if (level == kD3DErrDeviceLost) return -1;   // not yet: a later pump tries again
-        if (level == kD3DOk) {
-            g.deviceLost = false;
-            return 0;
-        }
+    switch (CheckLostDevice()) {
+    case LostDeviceCheck::Ready: return 0;
+    case LostDeviceCheck::StillLost: return -1;   // not yet: a later pump tries again
+    case LostDeviceCheck::MakeAnew: break;
     }
     WriteLog("グラフィックスデバイスが失われたため作り直します\n");
     return RestoreGraphics();

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/screen.h"
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"

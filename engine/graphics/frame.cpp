@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/time_random.h"
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
 #include "engine/platform/codec/picture_codecs.h"

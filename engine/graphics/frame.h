@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/core/paths.h"
-#include "engine/platform/d3d9/d3d9_types.h"
 
 // ---- Game-facing operations --------------------------------------------------
 // Draw targets besides images: the back buffer, shown by PresentFrame, and
@@ -62,9 +61,6 @@ static_assert(sizeof(BatchVertex0) == 20 && sizeof(BatchVertex1) == 28 && sizeof
 constexpr int kBatchCapacity[3] = {3225, 2340, 1638};
 constexpr uint32_t kBatchFvf[3] = {0x44, 0x144, 0x2C4};
 
-// Room for count vertices of this layout and primitive type: flushes when the
-// layout or type differ or the array is full. Returns where to write them.
-void* QueueBatchVertices(int layout, D3DPrimitiveType type, int count);
 int FlushVertexBatch();            // 0, or -1 without a device
 int QueuedBatchVertices();
 void SetBatchDiffuse(uint32_t argb);
@@ -90,17 +86,7 @@ int SetFogCached(int enable, uint32_t mode, uint32_t colour, float start, float 
 int SetTextureAddressCached(int stage, uint32_t u, uint32_t v);   // stage -1: all eight
 int SetFilterModeCached(int mode);                  // 0 point, 1 linear, 2 anisotropic; else -1
 int SetMaxAnisotropyCached(int value);
-int SetViewportCached(const D3DViewport& viewport);
-int SetScissorCached(const D3DRect& rect);
-int SetRenderTargetCached(class D3D9Surface* surface);
 int SetFvfCached(uint32_t fvf);
-int SetRenderStateCached(D3DRenderState state, uint32_t value);   // blend and alpha states of the 2D drawing
-int SetTextureStageStateCached(D3DTextureStageState state, uint32_t value);   // stage 0
-int SetTextureCached(class D3D9Texture* texture);   // stage 0
-// Stage 0 colour and alpha: texture times vertex colour.
-void SetStageTextureTimesDiffuse();
-// Before a texture is released: draws what was queued with it and unbinds it.
-void ForgetCachedTexture(class D3D9Texture* texture);
 void ReapplyDeviceState();
 
 struct RenderCacheStatistics {

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/frame.h"
 #include "engine/platform/window/platform_window.h"
 
@@ -290,6 +291,7 @@ int CreateGraphicsDevice()
     WriteLog("成功\n");
     if (CreateDevice() && CreateDepthBuffer()) {
         g.direct3dInUse = true;
+        g.deviceLost = false;
         WriteLog("プログラマブルシェーダーを使用しません\n");
         return 0;
     }
@@ -301,6 +303,25 @@ int CreateGraphicsDevice()
 GraphicsDevice& Graphics()
 {
     return g_graphics;
+}
+
+bool IsGraphicsRunning() { return g_graphics.running; }
+void SetGraphicsRunning(bool running) { g_graphics.running = running; }
+bool HasGraphicsDevice() { return g_graphics.device != nullptr; }
+bool WaitsForVerticalBlank() { return !g_graphics.noVsync; }
+int GetDrawnHeight() { return g_graphics.drawnHeight; }
+uint64_t DeviceDrawCalls() { return g_graphics.device ? g_graphics.device->Statistics().drawCalls : 0; }
+
+LostDeviceCheck CheckLostDevice()
+{
+    GraphicsDevice& g = g_graphics;
+    if (!g.running || (!g.deviceLost && g.device)) return LostDeviceCheck::Ready;
+    if (!g.device) return LostDeviceCheck::MakeAnew;
+    const D3DResult level = g.device->TestCooperativeLevel();
+    if (level == kD3DErrDeviceLost) return LostDeviceCheck::StillLost;
+    if (level != kD3DOk) return LostDeviceCheck::MakeAnew;
+    g.deviceLost = false;
+    return LostDeviceCheck::Ready;
 }
 
 int NextPowerOfTwo(int n)

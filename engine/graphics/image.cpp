@@ -9,6 +9,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/screen.h"
 #include "engine/file/stream.h"
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 
@@ -458,6 +459,23 @@ Handle MakeGlyphCacheImage(int width, int height, bool antiAliased)
 {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return kInvalidHandle;
     return CreateImage(width, height, antiAliased, 0, 0, false, 16, true);
+}
+
+bool WriteImageRows(Handle image, int top, int bottom, int width, const uint8_t* source, size_t sourcePitch, size_t rowBytes)
+{
+    const ImageRecord* r = Resolve(image);
+    if (!r || !r->textureSet || r->textureSet->pieceCount < 1 || !r->textureSet->pieces[0].texture) return false;
+    const TexturePiece& piece = r->textureSet->pieces[0];
+    if (top < 0 || top >= bottom || bottom > piece.textureHeight || width <= 0 || width > piece.textureWidth) return false;
+    const D3DRect rect{0, top, width, bottom};
+    D3DLockedRect locked{};
+    if (piece.texture->LockRect(0, locked, &rect, 0) != kD3DOk) return false;
+    for (int y = top; y < bottom; ++y) {
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y - top) * locked.pitch,
+                    source + static_cast<size_t>(y - top) * sourcePitch, rowBytes);
+    }
+    piece.texture->UnlockRect(0);
+    return true;
 }
 
 Handle LoadImageFile(const char* fileName, int)

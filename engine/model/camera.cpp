@@ -7,13 +7,14 @@
 #include "engine/core/log.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
+#include "engine/graphics/mesh_drawing.h"
 
 namespace {
 
 struct LightRecord {
     int32_t checkCount;
     Handle handle;
-    D3DLight light;
+    LightSource light;
     int32_t deviceSlot;
     int32_t enabled;
     int32_t changed;
@@ -43,17 +44,6 @@ HandleTable& Lights()
     return *GetHandleTable(kHandleLight);
 }
 
-D3D9Device* Device()
-{
-    return Graphics().device;
-}
-
-D3DMatrix ToDevice(const Matrix4& m)
-{
-    D3DMatrix d;
-    std::memcpy(&d, &m, sizeof d);
-    return d;
-}
 
 void Recompute()
 {
@@ -66,12 +56,12 @@ void Recompute()
 
 void SendProjection()
 {
-    if (!Device()) return;
+    if (!HasGraphicsDevice()) return;
     FlushVertexBatch();
     Matrix4 sent;
     Matrix4Multiply(&sent, &g_transforms.projection, &g_transforms.screenViewport);
     Matrix4Multiply(&sent, &sent, &g_transforms.areaViewportInverse);
-    Device()->SetTransform(kTsProjection, ToDevice(sent));
+    SendTransform(TransformSlot::Projection, sent.m);
 }
 
 void SetProjectionTransform(const Matrix4& m)
@@ -81,7 +71,7 @@ void SetProjectionTransform(const Matrix4& m)
     SendProjection();
 }
 
-Handle NewLight(uint32_t type)
+Handle NewLight(LightKind kind)
 {
     void* memory = nullptr;
     const Handle handle = AllocateHandleSlot(Lights(), sizeof(LightRecord), &memory);
@@ -91,11 +81,12 @@ Handle NewLight(uint32_t type)
     }
     auto* r = static_cast<LightRecord*>(memory);
     r->handle = handle;
-    D3DLight& l = r->light;
-    l.type = type;
-    l.diffuse = D3DColorValue{1, 1, 1, 1};
-    l.specular = D3DColorValue{1, 1, 1, 1};
-    l.ambient = D3DColorValue{0.33f, 0.33f, 0.33f, 0.33f};
+    LightSource& l = r->light;
+    l = LightSource{};
+    l.kind = kind;
+    l.diffuse = Rgba{1, 1, 1, 1};
+    l.specular = Rgba{1, 1, 1, 1};
+    l.ambient = Rgba{0.33f, 0.33f, 0.33f, 0.33f};
     l.range = 2000.0f;
     l.falloff = 1.0f;
     l.attenuation0 = 0.1f;
@@ -123,18 +114,18 @@ void SetWorldTransform(const Matrix4& m)
 {
     g_transforms.world = m;
     Recompute();
-    if (!Device()) return;
+    if (!HasGraphicsDevice()) return;
     FlushVertexBatch();
-    Device()->SetTransform(kTsWorld, ToDevice(m));
+    SendTransform(TransformSlot::World, m.m);
 }
 
 void SetViewTransform(const Matrix4& m)
 {
     g_transforms.view = m;
     Recompute();
-    if (!Device()) return;
+    if (!HasGraphicsDevice()) return;
     FlushVertexBatch();
-    Device()->SetTransform(kTsView, ToDevice(m));
+    SendTransform(TransformSlot::View, m.m);
 }
 
 void SetScreenViewportTransform(const Matrix4& m)
@@ -191,9 +182,9 @@ void InstallDefaultCamera(int width, int height)
     g_projection.targetHeight = height;
     TransformState& t = g_transforms;
     t.world = kMatrix4Identity;
-    if (Device()) {
+    if (HasGraphicsDevice()) {
         FlushVertexBatch();
-        Device()->SetTransform(kTsWorld, ToDevice(t.world));
+        SendTransform(TransformSlot::World, t.world.m);
     }
     Matrix4Viewport(&t.screenViewport, width * 0.5f, height * 0.5f, static_cast<float>(width), static_cast<float>(height));
     t.areaViewport = t.screenViewport;
@@ -231,11 +222,11 @@ int SetCameraPositionAndAngles(Vector3 position, float v, float h, float t)
 Handle CreateSpotLight(Vector3 position, Vector3 direction, float outerAngle, float innerAngle, float range,
                        float attenuation0, float attenuation1, float attenuation2)
 {
-    const Handle handle = NewLight(kLightSpot);
+    const Handle handle = NewLight(LightKind::Spot);
     if (handle == kInvalidHandle) return handle;
-    D3DLight& l = ResolveLight(handle)->light;
-    l.position = D3DVector{position.x, position.y, position.z};
-    l.direction = D3DVector{direction.x, direction.y, direction.z};
+    LightSource& l = ResolveLight(handle)->light;
+    l.position[0] = position.x, l.position[1] = position.y, l.position[2] = position.z;
+    l.direction[0] = direction.x, l.direction[1] = direction.y, l.direction[2] = direction.z;
     l.phi = outerAngle;
     l.theta = innerAngle;
     l.range = range;
@@ -246,11 +237,12 @@ Handle CreateSpotLight(Vector3 position, Vector3 direction, float outerAngle, fl
 
 Handle CreateDirectionalLight(Vector3 direction)
 {
-    const Handle handle = NewLight(kLightDirectional);
+    const Handle handle = NewLight(LightKind::Directional);
     if (handle == kInvalidHandle) return handle;
     Vector3 unit;
     Vector3Normalize(&unit, &direction);
-    ResolveLight(handle)->light.direction = D3DVector{unit.x, unit.y, unit.z};
+    float (&d)[3] = ResolveLight(handle)->light.direction;
+    d[0] = unit.x, d[1] = unit.y, d[2] = unit.z;
     return handle;
 }
 
@@ -276,7 +268,7 @@ void RefreshLights()
     LightModule& m = g_lights;
     SetLightingCached(1);
     if (!m.lightsChanged && !m.resendAllLights) return;
-    D3D9Device* device = Device();
+    const bool device = HasGraphicsDevice();
     const int previousHighest = m.highestUsedSlot;
     m.usedSlotCount = 0;
     m.highestUsedSlot = -1;
@@ -291,10 +283,10 @@ void RefreshLights()
         if (r->deviceSlot != next || r->changed || m.resendAllLights) {
             r->deviceSlot = next;
             r->changed = 0;
-            if (device && next < static_cast<int>(kMaxLights)) {
+            if (device && next < kLightSlots) {
                 FlushVertexBatch();
-                device->SetLight(static_cast<uint32_t>(next), r->light);
-                device->LightEnable(static_cast<uint32_t>(next), true);
+                SetLightSlot(next, r->light);
+                EnableLightSlot(next, true);
             }
         }
         m.highestUsedSlot = next;
@@ -302,7 +294,7 @@ void RefreshLights()
         m.usedSlotCount = next;
     }
     for (int index = m.highestUsedSlot + 1; index <= previousHighest; ++index) {
-        if (device && index < static_cast<int>(kMaxLights)) device->LightEnable(static_cast<uint32_t>(index), false);
+        if (device && index < kLightSlots) EnableLightSlot(index, false);
     }
     m.lightsChanged = false;
     m.resendAllLights = false;
@@ -333,14 +325,14 @@ void StartCameraAndLights()
     g_lights.lightsChanged = true;
     g_lights.highestUsedSlot = -1;
     g_lights.defaultLight = CreateDirectionalLight(Vector3{1, -1, 1});
-    if (D3D9Device* device = Device()) {
-        D3DMaterial material{};
-        material.diffuse = D3DColorValue{0.8f, 0.8f, 0.8f, 1.0f};
-        material.specular = D3DColorValue{0.8f, 0.8f, 0.8f, 0.0f};
+    if (HasGraphicsDevice()) {
+        SurfaceColours material{};
+        material.diffuse = Rgba{0.8f, 0.8f, 0.8f, 1.0f};
+        material.specular = Rgba{0.8f, 0.8f, 0.8f, 0.0f};
         material.power = 20.0f;
-        device->SetMaterial(material);
+        SetSurfaceColours(material);
         // Fog: linear, white, from 0 to 1500, off.
-        SetFogCached(0, kFogLinear, 0xFFFFFFFFu, 0.0f, 1500.0f, 1.0f);
+        SetFogCached(0, kFogModeLinear, 0xFFFFFFFFu, 0.0f, 1500.0f, 1.0f);
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include "engine/core/handle.h"
 #include "engine/model/math3d.h"
-#include "engine/platform/d3d9/d3d9_types.h"
 
 // ---- Game-facing ------------------------------------------------------------------
 int SetCameraPositionAndAngles(Vector3 position, float verticalAngle, float horizontalAngle, float twistAngle);   // 0

@@ -14,6 +14,7 @@
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/mesh_drawing.h"
 #include "engine/model/camera.h"
 #include "engine/model/model_base.h"
 #include "engine/model/mqo_reader.h"
@@ -118,9 +119,9 @@ bool FrameVisible(const ModelFrame& frame, const Matrix4& world)
     return all == 0;
 }
 
-D3DColorValue Colour(const float c[4])
+Rgba Colour(const float c[4])
 {
-    return D3DColorValue{c[0], c[1], c[2], c[3]};
+    return Rgba{c[0], c[1], c[2], c[3]};
 }
 
 void PrepareDevice(const ModelInstance& m)
@@ -150,61 +151,28 @@ void BuildDrawVertices(TriangleList& list, const ModelMesh& mesh, const ModelFra
 
 void DrawMesh(ModelBaseData& base, ModelMesh& mesh, const Matrix4& world)
 {
-    D3D9Device* device = Graphics().device;
     const ModelMaterial& material = base.materials[static_cast<size_t>(mesh.material)];
-    D3DMaterial d{Colour(material.diffuse), Colour(material.ambient), Colour(material.specular), Colour(material.emissive), material.power};
-    device->SetMaterial(d);
-    if (material.blendMode == 1) {
-        SetRenderStateCached(kRsAlphaBlendEnable, 1);
-        SetRenderStateCached(kRsSrcBlend, kBlendSrcAlpha);
-        SetRenderStateCached(kRsDestBlend, kBlendInvSrcAlpha);
-        SetRenderStateCached(kRsBlendOp, kBlendOpAdd);
-    } else {
-        SetRenderStateCached(kRsAlphaBlendEnable, 0);
-    }
+    SetSurfaceColours(SurfaceColours{Colour(material.diffuse), Colour(material.ambient), Colour(material.specular),
+                                     Colour(material.emissive), material.power});
+    SetAlphaBlendCached(material.blendMode == 1);
     const bool specular = material.specular[0] > 0.00001f || material.specular[1] > 0.00001f || material.specular[2] > 0.00001f;
     SetSpecularCached(specular ? 1 : 0);
     SetDiffuseFromVertexCached(mesh.hasVertexColours ? 1 : 0);
     SetSpecularFromVertexCached(0);
     SetCullingCached(material.backCulling ? 1 : 0);
     // The texture, if any: single-piece pictures, their coordinates scaled to the picture's part of the texture.
-    const ImageRecord* image = nullptr;
+    Handle texture = kInvalidHandle;
     if (material.texture >= 0 && static_cast<size_t>(material.texture) < base.textures.size()) {
-        image = GetImageRecord(base.textures[static_cast<size_t>(material.texture)].image);
+        texture = base.textures[static_cast<size_t>(material.texture)].image;
     }
-    float uScale = 1, vScale = 1;
-    if (image && image->textureSet && image->textureSet->pieceCount > 0) {
-        const TexturePiece& piece = image->textureSet->pieces[0];
-        uScale = static_cast<float>(piece.coveredWidth) / piece.textureWidth;
-        vScale = static_cast<float>(piece.coveredHeight) / piece.textureHeight;
-        SetTextureCached(piece.texture);
-        SetTextureAddressCached(0, kTaddressWrap, kTaddressWrap);
-        SetFilterModeCached(1);
-        // The alpha test only where a texel can fail it: without it the driver
-        // can reject hidden pixels by depth before shading them.
-        const bool cut = (image->textureSet->alphaChannel || image->textureSet->alphaTest) && image->textureSet->zeroAlphaTexels;
-        SetRenderStateCached(kRsAlphaFunc, kCmpGreater);
-        SetRenderStateCached(kRsAlphaRef, 0);
-        SetRenderStateCached(kRsAlphaTestEnable, cut ? 1 : 0);
-        SetStageTextureTimesDiffuse();
-    } else {
-        SetTextureCached(nullptr);
-        SetRenderStateCached(kRsAlphaTestEnable, 0);
-        SetTextureStageStateCached(kTssColorOp, kTopSelectArg2);
-        SetTextureStageStateCached(kTssColorArg2, kTaDiffuse);
-        SetTextureStageStateCached(kTssAlphaOp, kTopSelectArg2);
-        SetTextureStageStateCached(kTssAlphaArg2, kTaDiffuse);
-    }
-    SetTextureStageStateCached(kTssTexCoordIndex, 0);
-    D3DMatrix deviceWorld;
-    std::memcpy(&deviceWorld, &world, sizeof deviceWorld);
-    device->SetTransform(kTsWorld, deviceWorld);
+    float uScale, vScale;
+    SetMeshTexture(texture, uScale, vScale);
+    SendTransform(TransformSlot::World, world.m);
     const ModelFrame& frame = base.frames[static_cast<size_t>(mesh.frame)];
     for (TriangleList& list : mesh.lists) {
         if (list.drawVertices.empty()) BuildDrawVertices(list, mesh, frame, uScale, vScale);
-        device->DrawIndexedPrimitiveUP(kPtTriangleList, 0, static_cast<uint32_t>(list.drawVertices.size()),
-                                       static_cast<uint32_t>(list.indices.size() / 3), list.indices.data(), list.drawVertices.data(),
-                                       sizeof(ModelDrawVertex));
+        DrawIndexedTriangles(list.drawVertices.data(), static_cast<uint32_t>(list.drawVertices.size()), sizeof(ModelDrawVertex),
+                             list.indices.data(), static_cast<uint32_t>(list.indices.size() / 3));
     }
 }
 
@@ -300,7 +268,7 @@ int SetModelRotation(Handle model, Vector3 rotation)
 int DrawModel(Handle model)
 {
     ModelInstance* m = Resolve(model);
-    if (!m || !Graphics().device) return -1;
+    if (!m || !HasGraphicsDevice()) return -1;
     ModelBaseData& base = *GetModelBaseData(m->base);
     if (IsDrawCallTraceOpen()) TraceDrawCall(DrawCall{DrawCall::kModel, model, 0, 0, 1, {}, -1});
     UpdateMatrices(*m, base);
@@ -314,7 +282,7 @@ int DrawModel(Handle model)
 int DrawModelFrame(Handle model, int frameIndex)
 {
     ModelInstance* m = Resolve(model);
-    if (!m || !Graphics().device) return -1;
+    if (!m || !HasGraphicsDevice()) return -1;
     ModelBaseData& base = *GetModelBaseData(m->base);
     if (frameIndex < 0 || static_cast<size_t>(frameIndex) >= base.frames.size()) return -1;
     const ModelFrame& frame = base.frames[static_cast<size_t>(frameIndex)];

@@ -115,17 +115,9 @@ void UploadRows(FontRecord& f, int top, int bottom)
     FlushVertexBatch();   // glyphs queued before keep the cells they were queued with
     const int pitch = CachePitch(f);
     for (int half = 0; half < (Edged(f) ? 2 : 1); ++half) {
-        ImageRecord* image = GetImageRecord(half == 0 ? f.glyphImage : f.edgeImage);
-        if (!image || !image->textureSet || !image->textureSet->pieces[0].texture) continue;
-        D3D9Texture* texture = image->textureSet->pieces[0].texture;
-        const D3DRect rect{0, top, f.cacheWidth, bottom};
-        D3DLockedRect locked{};
-        if (texture->LockRect(0, locked, &rect, 0) != kD3DOk) continue;
-        for (int y = top; y < bottom; ++y) {
-            std::memcpy(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y - top) * locked.pitch,
-                        f.cachePixels + static_cast<size_t>(y) * pitch + half * f.cacheWidth, static_cast<size_t>(f.cacheWidth) * 2);
-        }
-        texture->UnlockRect(0);
+        const uint16_t* first = f.cachePixels + static_cast<size_t>(top) * pitch + half * f.cacheWidth;
+        WriteImageRows(half == 0 ? f.glyphImage : f.edgeImage, top, bottom, f.cacheWidth, reinterpret_cast<const uint8_t*>(first),
+                       static_cast<size_t>(pitch) * 2, static_cast<size_t>(f.cacheWidth) * 2);
     }
 }
 
@@ -239,8 +231,7 @@ uint16_t CharacterAt(const char* text, int length, int at, int charSetIndex, int
 
 Handle CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charSetIndex, int edgeSize, int italic)
 {
-    GraphicsDevice& g = Graphics();
-    if (!IsEngineInitialized() || !g.running || !g.device) return kInvalidHandle;
+    if (!IsEngineInitialized() || !IsGraphicsRunning() || !HasGraphicsDevice()) return kInvalidHandle;
     if (size == -1) size = 16;
     if (thickness == -1) thickness = 6;
     if (fontType == -1) fontType = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/file/whole_file.h"
-#include "engine/file/ini.h"
+#include "engine/file/ini_reader.h"
 
 namespace {
 

@@ -35,9 +35,8 @@ constexpr float kMedalRadius = 15;
 // back buffer's drawn height over the view's height at that depth.
 float PixelsPerUnitAtUnitDepth()
 {
-    const GraphicsDevice& g = Graphics();
     const ProjectionState& p = GetProjectionState();
-    const int height = g.drawnHeight > 0 ? g.drawnHeight : p.targetHeight;
+    const int height = GetDrawnHeight() > 0 ? GetDrawnHeight() : p.targetHeight;
     return static_cast<float>(height / 2.0 / std::tan(p.fov / 2));
 }
 

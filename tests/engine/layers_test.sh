@@ -45,5 +45,27 @@ while IFS= read -r file; do
            sed -E 's|^([0-9]+):.*"((engine\|game)/[a-z_]+)/$|\1:\2|')
 done < <(find "$root/engine" "$root/game" -mindepth 2 \( -name '*.cpp' -o -name '*.h' \) | sort)
 
+# The Direct3D 9 layer, and the graphics floor's own view of it, stay under
+# the graphics floor: its headers and the floors above speak the engine's
+# types. Each private header is included only by the files the patterns name.
+declare -A private=(
+  [engine/platform/d3d9/]="engine/platform/d3d9/* engine/graphics/*.cpp engine/graphics/device_d3d9.h"
+  [engine/graphics/device_d3d9.h]="engine/graphics/*.cpp"
+)
+while IFS= read -r file; do
+  relative=${file#"$root"/}
+  for header in "${!private[@]}"; do
+    while IFS=: read -r line _; do
+      permitted=false
+      read -ra patterns <<<"${private[$header]}"
+      for pattern in "${patterns[@]}"; do
+        # shellcheck disable=SC2053  # the pattern is a glob on purpose
+        [[ $relative == $pattern ]] && permitted=true
+      done
+      $permitted || { echo "FAIL: $relative:$line: includes $header, private to the graphics floor"; failures=$((failures + 1)); }
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"'"$header" "$file" || true)
+  done
+done < <(find "$root/engine" "$root/game" -mindepth 2 \( -name '*.cpp' -o -name '*.h' \) | sort)
+
 [ "$failures" -eq 0 ] || { echo "$failures includes against the layers"; exit 1; }
 echo "the engine's folders and the game's rooms include one another in the layers' order"

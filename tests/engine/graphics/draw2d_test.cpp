@@ -1,6 +1,7 @@
 // Tests of image handles and 2D drawing, rendered offscreen and read back:
 // texture pieces and formats, the transparent colour, alpha blending, the
 // draw area, pixel-exact rotation and stretching.
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/draw2d.h"
 
 #include <gtest/gtest.h>

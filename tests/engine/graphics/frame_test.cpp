@@ -1,5 +1,6 @@
 // Tests of frame presentation, draw targets, the vertex batch and the
 // render-state cache, on a running engine (offscreen video driver).
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/frame.h"
 
 #include <gtest/gtest.h>

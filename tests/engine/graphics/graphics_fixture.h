@@ -12,6 +12,7 @@
 
 #include "engine/app/engine.h"
 #include "engine/app/window.h"
+#include "engine/graphics/device_d3d9.h"
 #include "engine/graphics/frame.h"
 #include "engine/app/graphics_stack.h"
 #include "engine/graphics/graphics_device.h"

@@ -1,5 +1,5 @@
-// ini.cpp - INI text through the platform's reader (inih).
-#include "engine/file/ini.h"
+// ini_reader.cpp - INI text through the platform's reader (inih).
+#include "engine/file/ini_reader.h"
 
 #include "engine/platform/system/ini_text.h"
 

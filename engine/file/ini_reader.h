@@ -1,4 +1,4 @@
-// ini.h - INI text read entry by entry (the player's settings file): each
+// ini_reader.h - INI text read entry by entry (the player's settings file): each
 // name = value line with its section goes to the handler; the number of the
 // first line that could not be read, or 0.
 #pragma once
