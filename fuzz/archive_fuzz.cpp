@@ -1,6 +1,6 @@
 // Fuzz target: the archive reader and the LZ decoder on arbitrary bytes.
-// The input is taken as compressed member data, as an archive image under
-// both keys (listed, and every member read), and as a memory archive.
+// The input is taken as compressed member data, and as an archive image
+// under both keys (listed, and every member read).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,15 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    std::vector<uint8_t> image(data, data + size);
-    MemoryArchive archive{};
-    if (OpenMemoryArchive(archive, image.data(), image.size(), nullptr) == 0) {
-        const uint8_t* member = nullptr;
-        uint32_t memberSize = 0, compressed = 0;
-        for (const char* name : {"a", "A.BIN", "dir\\b.txt", "x/y/z"}) {
-            FindArchiveMember(archive, name, member, memberSize, compressed);
-        }
-        CloseMemoryArchive(archive);
-    }
     return 0;
 }

@@ -81,12 +81,3 @@ void FatalError(const char* message)
     std::exit(-1);
 }
 
-void FatalErrorFormat(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    FatalError(buffer);
-}

@@ -33,4 +33,3 @@ void HoldWhileInactive();     // returns at once without a hook
 // Logs the message, writes it to stderr, shuts the engine down through its
 // hook and ends the process with status -1.
 [[noreturn]] void FatalError(const char* message);
-[[noreturn]] void FatalErrorFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

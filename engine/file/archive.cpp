@@ -646,57 +646,6 @@ void ShutdownArchives()
     ArchiveSearches().clear();
 }
 
-int OpenMemoryArchive(MemoryArchive& archive, void* image, size_t size, const char* keyString)
-{
-    if (archive.open || !image || size < kArchiveHeaderSize) return -1;
-    auto* bytes = static_cast<uint8_t*>(image);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt == 0) MakeArchiveKey(keyString, archive.key);
-        else MakeSecondArchiveKey(archive.key);
-        uint8_t header[kArchiveHeaderSize];
-        std::memcpy(header, bytes, sizeof header);
-        ScrambleArchiveBytes(header, sizeof header, 0, archive.key);
-        if (header[0] != 'D' || header[1] != 'X') continue;
-        ScrambleArchiveBytes(bytes, size, 0, archive.key);
-        const ArchiveHeader& h = archive.header;
-        if (!ParseArchiveHeader(bytes, archive.header) || h.tablesAddress > size || h.tablesSize > size - h.tablesAddress) {
-            ScrambleArchiveBytes(bytes, size, 0, archive.key);
-            return -1;
-        }
-        archive.image = bytes;
-        archive.size = size;
-        archive.open = true;
-        return 0;
-    }
-    return -1;
-}
-
-int FindArchiveMember(const MemoryArchive& archive, const char* path, const uint8_t*& data, uint32_t& size,
-                      uint32_t& compressedSize)
-{
-    if (!archive.open) return -1;
-    TableView view;
-    view.header = archive.header;
-    view.tables = archive.image + archive.header.tablesAddress;
-    view.tablesSize = archive.header.tablesSize;
-    ArchiveFileEntry entry{};
-    if (!view.FindMember(path, entry)) return -1;
-    const uint64_t start = static_cast<uint64_t>(archive.header.dataAddress) + entry.dataOffset;
-    const uint64_t stored = entry.compressedSize == kArchiveStored ? entry.dataSize : entry.compressedSize;
-    if (start > archive.size || stored > archive.size - start) return -1;
-    data = archive.image + start;
-    size = entry.dataSize;
-    compressedSize = entry.compressedSize;
-    return 0;
-}
-
-void CloseMemoryArchive(MemoryArchive& archive)
-{
-    if (!archive.open) return;
-    ScrambleArchiveBytes(archive.image, archive.size, 0, archive.key);
-    archive = MemoryArchive{};
-}
-
 bool ListArchiveImage(const uint8_t* image, size_t size, const char* keyString, std::vector<ArchiveListing>& out)
 {
     out.clear();

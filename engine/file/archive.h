@@ -25,21 +25,6 @@ void SetArchiveKeyString(const char* key);         // null: the default key (as 
 void CloseUnusedArchives();                        // every archive no file holds
 void ShutdownArchives();                           // at engine shutdown
 
-// An archive held in memory: unscrambled in place while open, scrambled again on close.
-struct MemoryArchive {
-    bool open;
-    uint8_t* image;
-    size_t size;
-    ArchiveHeader header;
-    uint8_t key[kArchiveKeySize];
-};
-int OpenMemoryArchive(MemoryArchive& archive, void* image, size_t size, const char* keyString);   // 0 or -1
-// The member's data in the image (stored members only; compressed members
-// give their compressed block) and its data size, or -1.
-int FindArchiveMember(const MemoryArchive& archive, const char* path, const uint8_t*& data, uint32_t& size,
-                      uint32_t& compressedSize);
-void CloseMemoryArchive(MemoryArchive& archive);
-
 // Member listing of an archive file (for the packer's list command and tests).
 struct ArchiveListing {
     std::string path;        // "/"-separated, letters as written

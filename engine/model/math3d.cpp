@@ -12,18 +12,17 @@ namespace {
 
 struct Axes {
     int first, second, third;   // axis indices in the order applied
-    bool even;                  // an even permutation of x, y, z
 };
 
 Axes AxesOf(EulerOrder order)
 {
     switch (order) {
-    case EulerOrder::XYZ: return {0, 1, 2, true};
-    case EulerOrder::XZY: return {0, 2, 1, false};
-    case EulerOrder::YXZ: return {1, 0, 2, false};
-    case EulerOrder::YZX: return {1, 2, 0, true};
-    case EulerOrder::ZXY: return {2, 0, 1, true};
-    default: return {2, 1, 0, false};
+    case EulerOrder::XYZ: return {0, 1, 2};
+    case EulerOrder::XZY: return {0, 2, 1};
+    case EulerOrder::YXZ: return {1, 0, 2};
+    case EulerOrder::YZX: return {1, 2, 0};
+    case EulerOrder::ZXY: return {2, 0, 1};
+    default: return {2, 1, 0};
     }
 }
 
@@ -48,16 +47,6 @@ int Matrix4Multiply(Matrix4* out, const Matrix4* a, const Matrix4* b)
         for (int j = 0; j < 4; ++j) {
             r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
         }
-    }
-    *out = r;
-    return 0;
-}
-
-int Matrix4Transpose(Matrix4* out, const Matrix4* in)
-{
-    Matrix4 r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) r.m[i][j] = in->m[j][i];
     }
     *out = r;
     return 0;
@@ -104,30 +93,6 @@ int Matrix4Translation(Matrix4* out, float tx, float ty, float tz)
     return 0;
 }
 
-int Matrix4RotationX(Matrix4* out, float angle)
-{
-    const float s = std::sin(angle), c = std::cos(angle);
-    *out = kMatrix4Identity;
-    out->m[1][1] = c, out->m[1][2] = s, out->m[2][1] = -s, out->m[2][2] = c;
-    return 0;
-}
-
-int Matrix4RotationY(Matrix4* out, float angle)
-{
-    const float s = std::sin(angle), c = std::cos(angle);
-    *out = kMatrix4Identity;
-    out->m[0][0] = c, out->m[0][2] = -s, out->m[2][0] = s, out->m[2][2] = c;
-    return 0;
-}
-
-int Matrix4RotationZ(Matrix4* out, float angle)
-{
-    const float s = std::sin(angle), c = std::cos(angle);
-    *out = kMatrix4Identity;
-    out->m[0][0] = c, out->m[0][1] = s, out->m[1][0] = -s, out->m[1][1] = c;
-    return 0;
-}
-
 int Matrix4RotationEuler(Matrix4* out, float ax, float ay, float az, EulerOrder order)
 {
     const Axes axes = AxesOf(order);
@@ -147,32 +112,6 @@ int Matrix4RotationEuler(Matrix4* out, float ax, float ay, float az, EulerOrder 
         for (int j = 0; j < 3; ++j) out->m[i][j] = static_cast<float>(r[i][j]);
     }
     return 0;
-}
-
-int Matrix4EulerAngles(const Matrix4* in, EulerOrder order, float* ax, float* ay, float* az)
-{
-    const Axes axes = AxesOf(order);
-    const int a = axes.first, b = axes.second, c = axes.third;
-    const double s = axes.even ? 1.0 : -1.0;
-    const double lead = in->m[a][c];
-    double angles[3];
-    int result = 0;
-    if ((lead > 0.99999 && lead < 1.000001) || (lead < -0.99999 && lead > -1.000001)) {
-        angles[a] = 0;
-        angles[b] = -s * lead > 0.5 ? 1.5707964f : -1.5707964f;
-        angles[c] = std::atan2(-s * in->m[b][a], in->m[b][b]);
-        result = -1;
-    } else {
-        angles[a] = std::atan2(s * in->m[b][c], in->m[c][c]);
-        angles[c] = std::atan2(s * in->m[a][b], in->m[a][a]);
-        const double cosC = std::cos(angles[c]);
-        const double cosB = std::fabs(cosC) < 1e-6 ? s * in->m[a][b] / std::sin(angles[c]) : in->m[a][a] / cosC;
-        angles[b] = std::atan2(-s * lead, cosB);
-    }
-    if (ax) *ax = static_cast<float>(angles[0]);
-    if (ay) *ay = static_cast<float>(angles[1]);
-    if (az) *az = static_cast<float>(angles[2]);
-    return result;
 }
 
 int Matrix4LookAt(Matrix4* out, const Vector3* eye, const Vector3* target, const Vector3* up)
@@ -249,12 +188,6 @@ int Vector3Normalize(Vector3* out, const Vector3* in)
     return 0;
 }
 
-float Vector3Length(const Vector3* v)
-{
-    const float squared = v->x * v->x + v->y * v->y + v->z * v->z;
-    return squared < 1e-7f ? 0.0f : std::sqrt(squared);
-}
-
 int Vector3TransformPoint(Vector3* out, const Vector3* v, const Matrix4* m)
 {
     const Vector3 r{v->x * m->m[0][0] + v->y * m->m[1][0] + v->z * m->m[2][0] + m->m[3][0],
@@ -264,11 +197,3 @@ int Vector3TransformPoint(Vector3* out, const Vector3* v, const Matrix4* m)
     return 0;
 }
 
-int Vector3TransformDirection(Vector3* out, const Vector3* v, const Matrix4* m)
-{
-    const Vector3 r{v->x * m->m[0][0] + v->y * m->m[1][0] + v->z * m->m[2][0],
-                    v->x * m->m[0][1] + v->y * m->m[1][1] + v->z * m->m[2][1],
-                    v->x * m->m[0][2] + v->y * m->m[1][2] + v->z * m->m[2][2]};
-    *out = r;
-    return 0;
-}

@@ -20,15 +20,10 @@ enum class EulerOrder { XYZ, XZY, YXZ, YZX, ZXY, ZYX };
 
 // Every operation writes to `out` and returns 0, or -1 where noted (out then unchanged).
 int Matrix4Multiply(Matrix4* out, const Matrix4* a, const Matrix4* b);   // out may be a or b
-int Matrix4Transpose(Matrix4* out, const Matrix4* in);                   // out may be in
 int Matrix4Inverse(Matrix4* out, const Matrix4* in);                     // -1 when singular
 int Matrix4Scaling(Matrix4* out, float sx, float sy, float sz);
 int Matrix4Translation(Matrix4* out, float tx, float ty, float tz);
-int Matrix4RotationX(Matrix4* out, float angle);
-int Matrix4RotationY(Matrix4* out, float angle);
-int Matrix4RotationZ(Matrix4* out, float angle);
 int Matrix4RotationEuler(Matrix4* out, float ax, float ay, float az, EulerOrder order);
-int Matrix4EulerAngles(const Matrix4* in, EulerOrder order, float* ax, float* ay, float* az);   // -1 at the gimbal lock
 int Matrix4LookAt(Matrix4* out, const Vector3* eye, const Vector3* target, const Vector3* up);
 // aspect: height / width; negative takes the current draw target's. -1 on a degenerate range or angle.
 int Matrix4PerspectiveFov(Matrix4* out, float fov, float nearPlane, float farPlane, float aspect);
@@ -39,9 +34,7 @@ int Vector3Subtract(Vector3* out, const Vector3* a, const Vector3* b);
 int Vector3Cross(Vector3* out, const Vector3* a, const Vector3* b);
 float Vector3Dot(const Vector3* a, const Vector3* b);
 int Vector3Normalize(Vector3* out, const Vector3* in);                   // out may be in
-float Vector3Length(const Vector3* v);                                   // 0 for a near-zero vector
 int Vector3TransformPoint(Vector3* out, const Vector3* v, const Matrix4* m);
-int Vector3TransformDirection(Vector3* out, const Vector3* v, const Matrix4* m);
 
 // Short-hands by value.
 inline Vector3 MakeVector3(float x, float y, float z) { return Vector3{x, y, z}; }

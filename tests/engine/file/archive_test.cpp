@@ -324,27 +324,6 @@ TEST_F(ArchiveTest, DamagedArchivesFailToOpenAndNeverReadOutside)
     }
 }
 
-TEST_F(ArchiveTest, MemoryArchiveIsReadInPlaceAndGivenBackUnchanged)
-{
-    std::vector<uint8_t> image = BuildArchive({Member("pack/code.bin", Random(500, 9))}, ArchiveBuildOptions{nullptr, false, 2});
-    const std::vector<uint8_t> original = image;
-    MemoryArchive archive{};
-    ASSERT_EQ(OpenMemoryArchive(archive, image.data(), image.size(), nullptr), 0);
-    EXPECT_EQ(OpenMemoryArchive(archive, image.data(), image.size(), nullptr), -1);   // in use
-    const uint8_t* data = nullptr;
-    uint32_t size = 0, compressed = 0;
-    ASSERT_EQ(FindArchiveMember(archive, "PACK\\CODE.BIN", data, size, compressed), 0);
-    EXPECT_EQ(size, 500u);
-    EXPECT_EQ(compressed, kArchiveStored);
-    EXPECT_EQ(std::vector<uint8_t>(data, data + size), Random(500, 9));
-    EXPECT_EQ(FindArchiveMember(archive, "pack\\none.bin", data, size, compressed), -1);
-    CloseMemoryArchive(archive);
-    EXPECT_EQ(image, original);
-    std::vector<uint8_t> junk(100, 0x33);
-    EXPECT_EQ(OpenMemoryArchive(archive, junk.data(), junk.size(), nullptr), -1);
-    EXPECT_EQ(junk, std::vector<uint8_t>(100, 0x33));
-}
-
 TEST_F(ArchiveTest, PackerCreateThenExtractReproducesTheFolder)
 {
     namespace fs = std::filesystem;
