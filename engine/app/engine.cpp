@@ -163,6 +163,13 @@ void ReleaseEngineLock()
     lock.released.notify_all();
 }
 
+int EngineLockWaiters()
+{
+    EngineLockState& lock = TheEngineLock();
+    std::lock_guard<std::mutex> guard(lock.guard);
+    return static_cast<int>(lock.nextTicket - lock.serving);
+}
+
 int SetDrawOnceWhenInactive(int flag)
 {
     g_life.drawsOnceInactive = flag != 0;

@@ -23,3 +23,4 @@ int SetDrawOnceWhenInactive(int flag);
 // The engine lock, for the three operations above and for tests.
 void AcquireEngineLock();
 void ReleaseEngineLock();
+int EngineLockWaiters();         // threads waiting for it now (the holder not counted)

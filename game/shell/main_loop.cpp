@@ -75,16 +75,6 @@ void WaitUntil(int32_t since, int32_t ms)
     }
 }
 
-// Waits for the end of the frame's period on the fixed 50 ms schedule, the
-// pacer reading the clock once for it. The frame's draws are handed to the
-// driver first, so that the present finds them done.
-void WaitForFrameEnd(FramePacer& pacer, int frames)
-{
-    SubmitDrawing();   // the driver draws the frame while this waits
-    const int32_t now = GetNowMilliseconds();
-    WaitUntil(now, pacer.EndPeriod(now, frames).wait);
-}
-
 // The last frame copied from the back buffer, written as a PNG on the way out.
 struct ShownFrame {
     std::vector<uint8_t> bgra;
@@ -559,12 +549,6 @@ bool LoadingPass()
 
 // Waits until `ms` into the period that began at `periodStart`, handing the
 // frame's draws to the driver first.
-void WaitForDisplayFrame(int32_t periodStart, int32_t ms)
-{
-    SubmitDrawing();
-    WaitUntil(periodStart, ms);
-}
-
 // What the screens over the machine see of the pass.
 struct ScreenView {
     bool still;      // the machine stands still (paused, the guide open, the window behind others)
@@ -642,7 +626,7 @@ void StepScreens(bool inactive)
 // drawn between this rule frame and the one before it, the last exactly this
 // one at the period's end as a single drawing would be, the screens over
 // each. While the machine stands still only that last one is drawn.
-class FrameLoop {
+class FrameLoop : private PeriodSteps {
 public:
     FrameLoop(const RunOptions& options, bool showGuideAtStart, int smoothFrames)
         : options_(options), showGuideAtStart_(showGuideAtStart), demo_(options.demoSeconds > 0),
@@ -738,43 +722,36 @@ private:
     {
         const double ruleFigure = frameRate_.Figure(pacer_.PeriodStart());
         displayRate_.RuleFrame();
-        const ScreenView view{paused_, inactive_, touch_, displayRate_.Figure(ruleFigure)};
-        const bool demoOver = demo_ && !paused_ && ElapsedMilliseconds(demoStart_) >= options_.demoSeconds * 1000;
+        view_ = ScreenView{paused_, inactive_, touch_, displayRate_.Figure(ruleFigure)};
+        demoOver_ = demo_ && !paused_ && ElapsedMilliseconds(demoStart_) >= options_.demoSeconds * 1000;
         const int frames = pacer_.Frames(playing_ && !paused_);
-        for (int k = demoOver ? frames : 1; k <= frames; ++k) {
-            if (k < frames && !pacer_.Draws(k, frames, GetNowMilliseconds())) continue;
-            const int32_t drawStart = GetNowMilliseconds();
-            if (k > 1 && ClearScreen() != 0) break;
-            Draw(view, static_cast<float>(k) / frames);
-            if (demoOver) {
-                shown_.Keep();
-                End(EndRun(options_, shown_));
-                return false;
-            }
-            Present(k, frames, ElapsedMilliseconds(drawStart));
-        }
-        return true;
+        PlayPeriod(pacer_, demoOver_ ? frames : 1, frames, *this);
+        return !demoOver_;
     }
 
-    void Draw(const ScreenView& view, float t) const
+    // The period's steps on the screen and the system clock.
+    int32_t Now() override { return GetNowMilliseconds(); }
+    // Sleeps to about a millisecond before the time, then reads the clock for the rest.
+    void WaitUntil(int32_t since, int32_t ms) override { ::WaitUntil(since, ms); }
+    bool Draw(int k, int frames) override
     {
-        if (playing_) DrawSceneBetween(t);
+        if (k > 1 && ClearScreen() != 0) return false;
+        if (playing_) DrawSceneBetween(static_cast<float>(k) / frames);
         for (const Screen& screen : kScreens) {
-            if (playing_ || !screen.withScene) screen.draw(view);
+            if (playing_ || !screen.withScene) screen.draw(view_);
         }
+        if (!demoOver_) return true;
+        shown_.Keep();
+        End(EndRun(options_, shown_));
+        return false;
     }
-
-    // Display frame k of `frames`, drawn in `drawn` ms, presented at its time.
-    void Present(int k, int frames, int32_t drawn)
+    void Submit() override { SubmitDrawing(); }   // the driver draws the frame while the loop waits
+    void Present() override
     {
-        if (k == frames) WaitForFrameEnd(pacer_, frames);
-        else WaitForDisplayFrame(pacer_.PeriodStart(), DisplayFrameTime(k, frames));
         // --screenshot: each frame is copied before it is shown, so that every
         // way out writes the last frame the player saw.
         if (!options_.screenshotFile.empty()) shown_.Keep();
-        const int32_t presentStart = GetNowMilliseconds();
         PresentFrame();
-        pacer_.Measured(drawn + ElapsedMilliseconds(presentStart));
         displayRate_.Shown();
         displayFrames_ += 1;
     }
@@ -795,6 +772,8 @@ private:
     int32_t playStart_ = 0, demoStart_ = 0;
     bool autosaving_ = false;
     bool inactive_ = false, paused_ = false, playing_ = false;   // this pass's
+    ScreenView view_{};
+    bool demoOver_ = false;                                      // this pass's last frame ends the demonstration
     int status_ = 0;
 };
 

@@ -77,3 +77,27 @@ FramePace FramePacer::EndPeriod(int32_t now, int frames)
     periodStart_ = pace.nextPeriodStart;
     return pace;
 }
+
+bool PlayPeriod(FramePacer& pacer, int first, int frames, PeriodSteps& steps)
+{
+    const auto since = [&steps](int32_t start) {
+        return static_cast<int32_t>((static_cast<uint32_t>(steps.Now()) - static_cast<uint32_t>(start)) & 0x7FFFFFFFu);
+    };
+    for (int k = first; k <= frames; ++k) {
+        if (k < frames && !pacer.Draws(k, frames, steps.Now())) continue;
+        const int32_t drawStart = steps.Now();
+        if (!steps.Draw(k, frames)) return false;
+        const int32_t drawn = since(drawStart);
+        steps.Submit();
+        if (k == frames) {
+            const int32_t now = steps.Now();
+            steps.WaitUntil(now, pacer.EndPeriod(now, frames).wait);
+        } else {
+            steps.WaitUntil(pacer.PeriodStart(), DisplayFrameTime(k, frames));
+        }
+        const int32_t presentStart = steps.Now();
+        steps.Present();
+        pacer.Measured(drawn + since(presentStart));
+    }
+    return true;
+}

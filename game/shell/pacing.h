@@ -109,3 +109,27 @@ private:
     DisplayFrameCost cost_;
     DisplayFrameBackoff backoff_;
 };
+
+// One period's display frames as the frame loop plays them; the drawing,
+// the clock and the waits are the caller's (the game's loop: the machine on
+// the screen and the system clock; a test: a scripted machine on a virtual
+// clock).
+class PeriodSteps {
+public:
+    virtual int32_t Now() = 0;
+    virtual void WaitUntil(int32_t since, int32_t ms) = 0;   // until ms after since
+    // Display frame k of `frames` drawn (the screen cleared first when k > 1);
+    // false: the period stops here, nothing more drawn or presented.
+    virtual bool Draw(int k, int frames) = 0;
+    virtual void Submit() = 0;    // the draws handed to the driver before the wait
+    virtual void Present() = 0;
+
+protected:
+    ~PeriodSteps() = default;
+};
+
+// Plays display frames first .. frames of the pacer's period: each before
+// the last only where the pacer lets it (Draws), presented at its time
+// (DisplayFrameTime); the last at the period's end, which the pacer reads
+// once (EndPeriod). False when a Draw stopped the period.
+bool PlayPeriod(FramePacer& pacer, int first, int frames, PeriodSteps& steps);

@@ -9,9 +9,7 @@ set -euo pipefail
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-use_packs "$build"
+play_in_work_folder "$build"
 
 # A demonstration plays past its first minute and leaves no save. (The
 # minute is 1200 rule frames: under the sanitizers a frame can take longer

@@ -254,6 +254,14 @@ quit_with_f12() {
 # Puts the build's packed assets (data.pack, image.pack) into the work folder.
 use_packs() { cp "$1/data.pack" "$1/image.pack" "$work/"; }
 
+# The check's games play in the work folder, from the build's packs
+# (BUILD), silent: the usual start of a check.
+play_in_work_folder() {
+  export SDL_AUDIODRIVER=dummy
+  cd "$work"
+  use_packs "$1"
+}
+
 # Tone music: the build's models (data.pack) and pictures (an image folder)
 # with each piece of music replaced by a WAV tone of its own pitch under the
 # .mid name (music n at 100 + 200 n Hz; the sequencer refuses it and the game

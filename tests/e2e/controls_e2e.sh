@@ -8,9 +8,7 @@ set -euo pipefail
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-use_packs "$build"
+play_in_work_folder "$build"
 
 "$game" > game.out 2> game.err &
 pid=$!

@@ -10,9 +10,7 @@ game=$1
 build=$2
 close=$3
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-use_packs "$build"
+play_in_work_folder "$build"
 
 set +e
 VADUVADOZ_LOG=0 timeout 120 "$game" --demo 12 --screenshot "$work/demo.png" > game.out 2> game.err

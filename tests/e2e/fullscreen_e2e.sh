@@ -12,9 +12,7 @@ export E2E_SCREEN=1920x1080
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-use_packs "$build"
+play_in_work_folder "$build"
 openbox --sm-disable > openbox.log 2>&1 &
 openbox_pid=$!
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }

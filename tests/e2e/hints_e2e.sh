@@ -10,9 +10,7 @@ set -euo pipefail
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-use_packs "$build"
+play_in_work_folder "$build"
 sed -i 's/^hints = no$/hints = yes/' settings.ini
 
 # A game with 5 medals left (a few frames of a new game, its credit set).

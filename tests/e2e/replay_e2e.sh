@@ -13,9 +13,7 @@ set -euo pipefail
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-use_packs "$build"
+play_in_work_folder "$build"
 
 same() {   # same FILE... : all the same bytes
   local first=$1 f

@@ -9,9 +9,8 @@ set -euo pipefail
 game=$1
 build=$2
 source "$(dirname "$0")/common.sh"
-export SDL_AUDIODRIVER=dummy VADUVADOZ_LOG=1
-cd "$work"
-use_packs "$build"
+export VADUVADOZ_LOG=1
+play_in_work_folder "$build"
 
 sim --frames 6000 --save table.dat
 medals=$("$build/vaduvadoz-sim" --fields table.dat | awk '/^medalState\[/ && $2 != 0 { n++ } END { print n + 0 }')

@@ -3,7 +3,10 @@
 #include "game/rules/frame.h"
 #include "game/shell/pacing.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,76 @@ TEST(FramePacerTest, OneReadingAtThePeriodsEndDecidesTheScheduleAndTheBackoffAli
     EXPECT_FALSE(pacer.Draws(1, 3, 7));    // 7 + 10 > 16
     EXPECT_EQ(pacer.Frames(false), 1);     // standing still: the last alone
     EXPECT_EQ(pacer.Frames(true), 3);
+}
+
+// A scripted machine on a virtual clock: a draw costs 4 ms, handing the
+// draws to the driver 1 ms (or what the script gives a period's last frame),
+// a present 1 ms; a wait ends at its time.
+class ScriptedMachine : public PeriodSteps {
+public:
+    struct Shown {
+        int period, k;
+        int32_t at;
+    };
+    int32_t now = 1000;
+    int period = 0;
+    std::map<int, int32_t> lastSubmitMs;   // period -> the handing over of its last frame
+    std::vector<Shown> shown;
+
+    int32_t Now() override { return now; }
+    void WaitUntil(int32_t since, int32_t ms) override { now = std::max(now, since + ms); }
+    bool Draw(int k, int frames) override
+    {
+        now += 4;
+        drawing_ = k;
+        last_ = k == frames;
+        return true;
+    }
+    void Submit() override { now += last_ && lastSubmitMs.count(period) ? lastSubmitMs[period] : 1; }
+    void Present() override
+    {
+        shown.push_back(Shown{period, drawing_, now});
+        now += 1;
+    }
+
+private:
+    int drawing_ = 0;
+    bool last_ = false;
+};
+
+// The loop's periods played whole, three display frames each: a period whose
+// end is read exactly on time keeps both the schedule and the frames between;
+// one read a millisecond late starts the schedule again from that reading
+// and draws the next 20 periods' last frames alone, and nothing else moves.
+TEST(FramePacerTest, ThePeriodsPlayedWholeKeepTheScheduleAndTheFramesBetweenInAgreement)
+{
+    constexpr int kOnTheDot = 30, kLate = 50, kPeriods = 100;
+    ScriptedMachine machine;
+    machine.lastSubmitMs[kOnTheDot] = 12;   // the end read at 50 ms into the period
+    machine.lastSubmitMs[kLate] = 13;       // at 51 ms
+    FramePacer pacer(3, machine.now);
+    std::vector<int32_t> starts;
+    for (int p = 0; p < kPeriods; ++p) {
+        machine.period = p;
+        starts.push_back(pacer.PeriodStart());
+        ASSERT_TRUE(PlayPeriod(pacer, 1, 3, machine));
+    }
+    starts.push_back(pacer.PeriodStart());
+    std::map<int, std::vector<ScriptedMachine::Shown>> byPeriod;
+    for (const ScriptedMachine::Shown& s : machine.shown) byPeriod[s.period].push_back(s);
+    for (int p = 0; p < kPeriods; ++p) {
+        SCOPED_TRACE("period " + std::to_string(p));
+        const int32_t start = starts[static_cast<size_t>(p)];
+        EXPECT_EQ(starts[static_cast<size_t>(p) + 1] - start, p == kLate ? 51 : 50);
+        const bool alone = p > kLate && p <= kLate + DisplayFrameBackoff::kShortest;
+        const std::vector<ScriptedMachine::Shown>& shown = byPeriod[p];
+        ASSERT_EQ(shown.size(), alone ? 1u : 3u);
+        for (const ScriptedMachine::Shown& s : shown) {
+            const int32_t due = s.k == 3 ? (p == kLate ? 51 : 50) : DisplayFrameTime(s.k, 3);
+            EXPECT_EQ(s.at - start, due) << "display frame " << s.k;
+        }
+        EXPECT_EQ(shown.back().k, 3);
+    }
 }
 
 TEST(DisplayFramesTest, TheCostBelievesALongFrameAtOnceAndShortOnesSlowly)

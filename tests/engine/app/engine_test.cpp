@@ -313,10 +313,11 @@ TEST(EngineLockTest, IsRecursiveAndServesThreadsInTurn)
 {
     AcquireEngineLock();
     AcquireEngineLock();
+    constexpr int kThreads = 8;
     std::vector<int> order;
     std::mutex orderGuard;
     std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             AcquireEngineLock();
             {
@@ -325,13 +326,16 @@ TEST(EngineLockTest, IsRecursiveAndServesThreadsInTurn)
             }
             ReleaseEngineLock();
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));   // queue them in order
+        // The next thread starts only once this one waits in the queue.
+        while (EngineLockWaiters() < i + 1) std::this_thread::yield();
     }
     ReleaseEngineLock();
-    EXPECT_TRUE(order.empty());   // still held once
+    EXPECT_EQ(EngineLockWaiters(), kThreads);   // still held once: nobody got in
+    EXPECT_TRUE(order.empty());
     ReleaseEngineLock();
     for (std::thread& t : threads) t.join();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(EngineLockWaiters(), 0);
 }
 
 }  // namespace
