@@ -3,6 +3,8 @@
 
 #include "engine/platform/system/code_page.h"
 #include "engine/platform/system/plain_file.h"
+#include "engine/platform/system/utf8.h"
+#include "engine/text/font.h"
 
 std::string TextToUtf8(const char* text)
 {
@@ -16,5 +18,25 @@ std::string Utf8ToText(const std::string& utf8)
 
 size_t CharacterBytesAt(const std::string& text, size_t at)
 {
+    if (GetTextEncoding() == TextEncoding::Utf8) {
+        size_t length = 1;
+        DecodeUtf8(text, at, length);
+        return length;
+    }
     return at + 1 < text.size() && IsCp932Lead(static_cast<unsigned char>(text[at])) ? 2 : 1;
+}
+
+uint32_t ShiftJisCodePoint(uint16_t character)
+{
+    if (character < 0x80) return character;
+    const char bytes[3] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8), 0};
+    const std::string utf8 = ShiftJisToUtf8(bytes);
+    size_t length = 0;
+    const int32_t c = utf8.empty() ? -1 : DecodeUtf8(utf8, 0, length);
+    return c < 0 ? 0 : static_cast<uint32_t>(c);
+}
+
+int32_t DecodeUtf8Character(const char* text, size_t size, size_t at, size_t& length)
+{
+    return DecodeUtf8(text, size, at, length);
 }

@@ -13,12 +13,17 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image.h"
 #include "engine/platform/font/font_rasterizer.h"
+#include "engine/text/encoding.h"
 
 namespace {
 
 constexpr int kMaxCacheSlots = 2024;
 constexpr uint16_t kSpace = 0x20;
 constexpr uint16_t kFullWidthSpace = 0x4081;   // the bytes 0x81 0x40
+constexpr uint16_t kIdeographicSpace = 0x3000;
+constexpr uint16_t kReplacementCharacter = 0xFFFD;
+
+TextEncoding g_encoding = TextEncoding::ShiftJis;
 
 struct FontSettings {
     char faceName[256];
@@ -149,16 +154,16 @@ void RenderGlyph(FontRecord& f, uint16_t character, int& top, int& bottom)
     top = std::min(top, cellY);
     bottom = std::max(bottom, cellY + f.cellSize);
 
-    const uint32_t code = character > 0xFF ? ((character & 0xFFu) << 8) | (character >> 8) : character;
+    const uint32_t codePoint = g_encoding == TextEncoding::Utf8 ? character : ShiftJisCodePoint(character);
     const bool mono = !AntiAliased(f);
     PlatformGlyph glyph;
     const int edge = EdgeSize(f);
-    if (!PlatformGetGlyph(f.platform, code, mono ? GlyphFormat::Mono : GlyphFormat::Gray4, glyph)) {
+    if (!PlatformGetGlyph(f.platform, codePoint, mono ? GlyphFormat::Mono : GlyphFormat::Gray4, glyph)) {
         WriteLog("GetGlyphOutline 関数が失敗しました\n");   // drawn as nothing
         return;
     }
     s.advance = static_cast<int16_t>(glyph.advance + 2 * edge);
-    if (character == kSpace || character == kFullWidthSpace || glyph.boxWidth == 0) return;
+    if (IsBlankCharacter(character) || glyph.boxWidth == 0) return;
     s.originX = static_cast<int16_t>(glyph.originX);
     s.ascentOffset = static_cast<int16_t>(f.metrics.ascent - glyph.originY);
     s.boxWidth = static_cast<int16_t>(std::min(glyph.boxWidth + 2 * edge, f.cellSize));
@@ -217,8 +222,31 @@ int DeleteFontHandle(Handle font)
 
 }  // namespace
 
+void SetTextEncoding(TextEncoding encoding)
+{
+    if (encoding == g_encoding) return;
+    g_encoding = encoding;
+    ResetFontCaches();
+}
+
+TextEncoding GetTextEncoding()
+{
+    return g_encoding;
+}
+
+bool IsBlankCharacter(uint16_t character)
+{
+    return character == kSpace || character == (g_encoding == TextEncoding::Utf8 ? kIdeographicSpace : kFullWidthSpace);
+}
+
 uint16_t CharacterAt(const char* text, int length, int at, int charSetIndex, int& bytes)
 {
+    if (g_encoding == TextEncoding::Utf8) {
+        size_t taken = 1;
+        const int32_t c = DecodeUtf8Character(text, static_cast<size_t>(length), static_cast<size_t>(at), taken);
+        bytes = static_cast<int>(taken);
+        return c < 0 || c > 0xFFFF ? kReplacementCharacter : static_cast<uint16_t>(c);
+    }
     const auto first = static_cast<uint8_t>(text[at]);
     const bool lead = charSetIndex == 2 ? first >= 0x80 : (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC);
     if (lead && at + 1 < length && text[at + 1] != '\0') {

@@ -14,6 +14,17 @@
 
 constexpr int kMaxFonts = 40;
 
+// The encoding of the text that string drawing and the glyph caches take:
+// Shift_JIS, the engine's own, or UTF-8 (a translation drawn as written, any
+// character of the Basic Multilingual Plane; what is not well-formed UTF-8,
+// or lies beyond that plane, is drawn as U+FFFD). A character the face lacks
+// is drawn as the face's missing-glyph box and reported once. Changing the
+// encoding empties every font's cache (its characters are keyed by their
+// value in the encoding).
+enum class TextEncoding { ShiftJis, Utf8 };
+void SetTextEncoding(TextEncoding encoding);
+TextEncoding GetTextEncoding();
+
 Handle CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charSetIndex, int edgeSize,
                           int italic);   // handle or -1
 int DeleteFontToHandle(Handle font);     // 0 or -1
@@ -59,6 +70,9 @@ int AddGlyphsToCache(Handle font, const char* text, int length);
 const GlyphSlot* FindGlyph(Handle font, uint16_t character);
 // The top-left of a slot's cell in the cache picture.
 void GlyphCellPosition(const FontView& view, int slot, int& x, int& y);
-// The 16-bit value of the character at text[at] (first byte + second x 256)
-// and its length in bytes (1 or 2) under the font's character set.
+// The 16-bit value of the character at text[at] and its length in bytes:
+// in Shift_JIS the first byte + the second x 256 (1 or 2 bytes under the
+// font's character set), in UTF-8 its code point (1 to 4 bytes).
 uint16_t CharacterAt(const char* text, int length, int at, int charSetIndex, int& bytes);
+// A blank of the encoding (a space, an ideographic space): advances the pen, draws nothing.
+bool IsBlankCharacter(uint16_t character);

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kSpace = 0x20;
-constexpr uint16_t kFullWidthSpace = 0x4081;
-
 // The colour times the draw brightness, as 0-255 components.
 void Tinted(ColorValue colour, int brightness[3], int out[3])
 {
@@ -52,7 +49,7 @@ int DrawStringWithFont(int x, int y, const char* text, ColorValue colour, Handle
             glyph = FindGlyph(font, c);
             if (!glyph) continue;
         }
-        if (c != kSpace && c != kFullWidthSpace && glyph->boxWidth > 0) {
+        if (!IsBlankCharacter(c) && glyph->boxWidth > 0) {
             int cellX, cellY;
             GlyphCellPosition(view, glyph->index, cellX, cellY);
             const int left = pen + glyph->originX, top = y + glyph->ascentOffset;

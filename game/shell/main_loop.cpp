@@ -493,7 +493,7 @@ void ShowSaveFailure()
         SetDefaultFontSize(25);
         DrawTextAt(10, 330, Tr("セーブできませんでした。前のセーブはそのままです。"), MakeColor(255, 64, 64), 0);
         SetDefaultFontSize(18);
-        DrawTextAt(10, 370, SaveFolderFile("Savedata.dat").c_str(), MakeColor(255, 255, 255), 0);
+        DrawTextAt(10, 370, Untranslated(SaveFolderFile("Savedata.dat").c_str()).c_str(), MakeColor(255, 255, 255), 0);
         SetDefaultFontSize(15);
         PresentFrame();
         WaitUntil(GetNowMilliseconds(), 100);

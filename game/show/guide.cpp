@@ -168,7 +168,7 @@ std::vector<GuideLine> GuidePayoutLines()
         else if (row.rangeChange < 0) add(Tr("当たりやすく"));
         else if (row.rangeChange > 0) add(Tr("当たりにくく"));
         const int draws = row.lastDraw - row.firstDraw + 1;
-        const char* rarity = draws <= 3 ? "★★★" : draws <= 9 ? "★★" : "★";
+        const std::string rarity = Untranslated(draws <= 3 ? "★★★" : draws <= 9 ? "★★" : "★");
         const std::string word = kSymbolWords[row.symbol % 15];
         lines.push_back(GuideLine{word + " " + word + " " + word + "  " + rarity, effect});
     }

@@ -259,7 +259,7 @@ void DrawOverlay(const SceneFrame& frame)
     if (s.messageIndex >= 2 && s.messageIndex <= 8) DrawImage(512, 660, a.message[s.messageIndex], 1);
     DrawImage(20, 708, a.ballIcon, 1);
     SetDefaultFontSize(35);
-    DrawTextFormat(70, 718, MakeColor(80, 200, 0), "×%d", s.ballStock);
+    DrawTextFormat(70, 718, MakeColor(80, 200, 0), Untranslated("×%d").c_str(), s.ballStock);
     DrawTextFormat(250, 718, s.stock > 3 ? MakeColor(255, 0, 0) : MakeColor(80, 200, 0), Tr("ストック%d"), s.stock);
     SetDefaultFontSize(15);
     const int credit[5] = {s.credit / 10000, s.credit / 1000 % 10, s.credit / 100 % 10, s.credit / 10 % 10, s.credit % 10};

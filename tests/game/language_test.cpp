@@ -4,6 +4,8 @@
 #include "game/show/language.h"
 #include "game/shell/language_choice.h"
 
+#include "engine/text/font.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,8 +43,22 @@ TEST_F(LanguageTest, JapaneseIsTheTextItselfAndEnglishTheCataloguesTranslation)
     SetLanguage(Language::English);
     EXPECT_STREQ(Tr(stock), "Stock %d");
     EXPECT_EQ(Tr(stock), Tr(stock));   // kept for the run
-    EXPECT_STREQ(Tr("チャレンジ失敗…"), "Challenge missed\x81\x63");   // the ellipsis in Shift_JIS
-    EXPECT_STREQ(Tr("この文はカタログにない"), "この文はカタログにない");   // no translation: as written
+    EXPECT_STREQ(Tr("チャレンジ失敗…"), "Challenge missed\xE2\x80\xA6");   // the ellipsis in UTF-8, as written
+    // No translation: the Japanese, in UTF-8 (\u3053\u306e...).
+    EXPECT_STREQ(Tr("この文"), "\xE3\x81\x93\xE3\x81\xAE\xE6\x96\x87");
+    // What reads the same everywhere: as it is in Japanese, in UTF-8 in English.
+    EXPECT_EQ(Untranslated("×%d"), "\xC3\x97%d");
+    SetLanguage(Language::Japanese);
+    EXPECT_EQ(Untranslated("×%d"), "×%d");
+}
+
+// The engine draws what Tr gives: Shift_JIS in Japanese, UTF-8 in another language.
+TEST_F(LanguageTest, TheLanguageSetsTheEncodingTheTextsAreDrawnIn)
+{
+    SetLanguage(Language::English);
+    EXPECT_EQ(GetTextEncoding(), TextEncoding::Utf8);
+    SetLanguage(Language::Japanese);
+    EXPECT_EQ(GetTextEncoding(), TextEncoding::ShiftJis);
 }
 
 TEST_F(LanguageTest, TheCatalogueReaderTakesOnlyWhatItCanRead)

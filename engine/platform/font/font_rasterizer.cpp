@@ -83,26 +83,6 @@ FT_Face OpenFace(const std::string& file, int index)
     return face;
 }
 
-// The first character of a Shift_JIS code as a Unicode code point.
-uint32_t CodePoint(uint32_t code)
-{
-    if (code < 0x80) return code;
-    char bytes[3] = {0, 0, 0};
-    if (code > 0xFF) {
-        bytes[0] = static_cast<char>(code >> 8);
-        bytes[1] = static_cast<char>(code & 0xFF);
-    } else {
-        bytes[0] = static_cast<char>(code);
-    }
-    const std::string utf8 = ShiftJisToUtf8(bytes);
-    if (utf8.empty()) return 0;
-    const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
-    if (u[0] < 0x80) return u[0];
-    if ((u[0] & 0xE0) == 0xC0 && utf8.size() >= 2) return ((u[0] & 0x1Fu) << 6) | (u[1] & 0x3Fu);
-    if ((u[0] & 0xF0) == 0xE0 && utf8.size() >= 3) return ((u[0] & 0x0Fu) << 12) | ((u[1] & 0x3Fu) << 6) | (u[2] & 0x3Fu);
-    return 0;
-}
-
 }  // namespace
 
 PlatformFont* PlatformCreateFont(const char* face, int height, int weight, bool italic)
@@ -177,14 +157,13 @@ void ReportMissingGlyph(const PlatformFont* font, uint32_t codePoint)
 
 }  // namespace
 
-bool PlatformGetGlyph(PlatformFont* font, uint32_t code, GlyphFormat format, PlatformGlyph& glyph)
+bool PlatformGetGlyph(PlatformFont* font, uint32_t codePoint, GlyphFormat format, PlatformGlyph& glyph)
 {
     glyph = PlatformGlyph{};
     if (!font) return false;
     FT_Activate_Size(font->size);
     FT_Face face = font->face;
     const bool mono = format == GlyphFormat::Mono;
-    const uint32_t codePoint = CodePoint(code);
     const FT_UInt index = FT_Get_Char_Index(face, codePoint);
     if (index == 0 && codePoint >= 0x20) ReportMissingGlyph(font, codePoint);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL)) != 0) return false;

@@ -35,8 +35,8 @@ struct PlatformGlyph {
 PlatformFont* PlatformCreateFont(const char* face, int height, int weight, bool italic);
 void PlatformDeleteFont(PlatformFont* font);
 bool PlatformGetTextMetrics(PlatformFont* font, PlatformFontMetrics& metrics);
-// code: a one-byte character, or first byte x 256 + second byte of a
-// two-byte Shift_JIS character. False when the character cannot be drawn.
-bool PlatformGetGlyph(PlatformFont* font, uint32_t code, GlyphFormat format, PlatformGlyph& glyph);
+// One character by its Unicode code point; one the face lacks is its
+// missing-glyph box (reported once). False when it cannot be drawn.
+bool PlatformGetGlyph(PlatformFont* font, uint32_t codePoint, GlyphFormat format, PlatformGlyph& glyph);
 // The family the face resolved to (UTF-8), for the log and tests.
 std::string PlatformFontFamily(PlatformFont* font);

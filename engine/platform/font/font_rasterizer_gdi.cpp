@@ -8,7 +8,11 @@
 #include "engine/platform/system/wide_text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "engine/platform/system/plain_file.h"
 
@@ -17,26 +21,6 @@ struct PlatformFont {
     HDC dc = nullptr;   // a memory DC with the font selected, for the questions
     HGDIOBJ previous = nullptr;
 };
-
-namespace {
-
-// The first character of a Shift_JIS code in UTF-16; 0 when it has none.
-wchar_t CodeUnit(uint32_t code)
-{
-    char bytes[2];
-    int length = 1;
-    if (code > 0xFF) {
-        bytes[0] = static_cast<char>(code >> 8);
-        bytes[1] = static_cast<char>(code & 0xFF);
-        length = 2;
-    } else {
-        bytes[0] = static_cast<char>(code);
-    }
-    wchar_t unit = 0;
-    return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, &unit, 1) == 1 ? unit : 0;
-}
-
-}  // namespace
 
 PlatformFont* PlatformCreateFont(const char* face, int height, int weight, bool italic)
 {
@@ -85,12 +69,27 @@ std::string PlatformFontFamily(PlatformFont* font)
     return n > 0 ? std::string(utf8) : std::string();
 }
 
-bool PlatformGetGlyph(PlatformFont* font, uint32_t code, GlyphFormat format, PlatformGlyph& glyph)
+namespace {
+
+void ReportMissingGlyph(PlatformFont* font, uint32_t codePoint)
+{
+    static std::set<std::pair<std::string, uint32_t>> reported;
+    const std::string family = PlatformFontFamily(font);
+    if (!reported.emplace(family, codePoint).second) return;
+    std::fprintf(stderr, "font: no glyph for U+%04X in %s\n", static_cast<unsigned>(codePoint), family.c_str());
+}
+
+}  // namespace
+
+bool PlatformGetGlyph(PlatformFont* font, uint32_t codePoint, GlyphFormat format, PlatformGlyph& glyph)
 {
     glyph = PlatformGlyph{};
-    if (!font) return false;
-    const wchar_t unit = CodeUnit(code);
-    if (unit == 0 && code != 0) return false;
+    if (!font || codePoint == 0 || codePoint > 0xFFFF) return false;
+    const auto unit = static_cast<wchar_t>(codePoint);
+    WORD index = 0;
+    if (codePoint >= 0x20 && GetGlyphIndicesW(font->dc, &unit, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index == 0xFFFF) {
+        ReportMissingGlyph(font, codePoint);   // GDI draws the face's default character
+    }
     const UINT mode = format == GlyphFormat::Mono ? GGO_BITMAP : GGO_GRAY4_BITMAP;
     const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
     GLYPHMETRICS gm{};

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
-// The code point of the well-formed UTF-8 character at text[at], with its
-// length in bytes; -1 (length 1) for anything else: a byte out of place, a
-// character cut short, an overlong form, a surrogate, or past U+10FFFF.
-inline int32_t DecodeUtf8(const std::string& text, size_t at, size_t& length)
+// The code point of the well-formed UTF-8 character at text[at] (of `size`
+// bytes), with its length in bytes; -1 (length 1) for anything else: a byte
+// out of place, a character cut short, an overlong form, a surrogate, or
+// past U+10FFFF.
+inline int32_t DecodeUtf8(const char* text, size_t size, size_t at, size_t& length)
 {
-    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const auto byte = [&](size_t k) { return k < size ? static_cast<unsigned char>(text[k]) : 0u; };
     const uint32_t lead = byte(at);
     length = 1;
     size_t count = 0;
@@ -32,4 +33,9 @@ inline int32_t DecodeUtf8(const std::string& text, size_t at, size_t& length)
     if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
     length = count;
     return static_cast<int32_t>(c);
+}
+
+inline int32_t DecodeUtf8(const std::string& text, size_t at, size_t& length)
+{
+    return DecodeUtf8(text.data(), text.size(), at, length);
 }

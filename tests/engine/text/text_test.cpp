@@ -88,6 +88,83 @@ TEST_F(TextTest, MixedStringsAdvanceByEachGlyph)
     EXPECT_GT(space->advance, 10);
 }
 
+// UTF-8 draws what Shift_JIS draws, pixel for pixel, and what Shift_JIS has
+// no room for: accented Latin letters, each a glyph of its own (never "?"),
+// and U+FFFD for bytes that are not UTF-8. (The UTF-8 texts are written as
+// bytes: the sources' literals are Shift_JIS.)
+TEST_F(TextTest, Utf8TextDrawsLikeShiftJisAndDrawsWhatShiftJisCannot)
+{
+    struct EncodingGuard {
+        ~EncodingGuard() { SetTextEncoding(TextEncoding::ShiftJis); }
+    } guard;
+    ASSERT_EQ(EnsureDefaultFont(), 0);
+    const Handle font = GetDefaultFont();
+    EXPECT_EQ(DrawTextAt(100, 100, "F12...セーブして終了", MakeColor(255, 255, 255), 0), 0);
+    ReadBack();
+    const std::vector<uint32_t> shiftJis = pixels_;
+    const int shiftJisWidth = GetStringWidthWithFont("F12...セーブして終了", font);
+
+    SetTextEncoding(TextEncoding::Utf8);
+    EXPECT_EQ(GetTextEncoding(), TextEncoding::Utf8);
+    const char* utf8 = "F12...\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96\xE3\x81\x97\xE3\x81\xA6\xE7\xB5\x82\xE4\xBA\x86";
+    ClearScreen();
+    EXPECT_EQ(DrawTextAt(100, 100, utf8, MakeColor(255, 255, 255), 0), 0);
+    ReadBack();
+    EXPECT_TRUE(pixels_ == shiftJis) << "the same text in UTF-8 drew other pixels";
+    EXPECT_EQ(GetStringWidthWithFont(utf8, font), shiftJisWidth);
+
+    // "M\u00E9dailles \u00E0 payer": each accented letter its own glyph.
+    const char* medals = "M\xC3\xA9" "dailles \xC3\xA0 payer";
+    EXPECT_EQ(DrawTextAt(100, 200, medals, MakeColor(255, 255, 255), 0), 0);
+    const GlyphSlot* e = FindGlyph(font, 0x00E9);
+    const GlyphSlot* a = FindGlyph(font, 0x00E0);
+    const GlyphSlot* question = nullptr;
+    DrawTextAt(100, 300, "?", MakeColor(255, 255, 255), 0);
+    question = FindGlyph(font, '?');
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(question, nullptr);
+    EXPECT_GT(e->boxWidth, 0);
+    EXPECT_NE(e->index, a->index);
+    EXPECT_NE(e->index, question->index);
+    const int length = static_cast<int>(std::strlen(medals));
+    int characters = 0;
+    for (int at = 0, bytes = 1; at < length; at += bytes, ++characters) CharacterAt(medals, length, at, 0, bytes);
+    EXPECT_EQ(characters, 17);
+
+    // A byte out of place, a character cut short, a character past the
+    // plane: each one U+FFFD, the text around it kept.
+    const char* broken = "A\xC3(\xE3\x82Z\xF0\x9F\x8E\xB0!";
+    const int brokenLength = static_cast<int>(std::strlen(broken));
+    std::vector<uint16_t> read;
+    for (int at = 0, bytes = 1; at < brokenLength; at += bytes) read.push_back(CharacterAt(broken, brokenLength, at, 0, bytes));
+    EXPECT_EQ(read, (std::vector<uint16_t>{'A', 0xFFFD, '(', 0xFFFD, 0xFFFD, 'Z', 0xFFFD, '!'}));
+    EXPECT_EQ(DrawTextAt(100, 400, broken, MakeColor(255, 255, 255), 0), 0);
+
+    // A character the face lacks (Thai ko kai) is its missing-glyph box, said once.
+    ClearScreen();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DrawTextAt(100, 200, "\xE0\xB8\x81", MakeColor(255, 255, 255), 0), 0);
+    DrawTextAt(100, 300, "\xE0\xB8\x81", MakeColor(255, 255, 255), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ReadBack();
+    EXPECT_NE(Bounds(0), (std::vector<int>{0, 0, 0, 0})) << "the missing glyph drew nothing";
+    EXPECT_NE(said.find("no glyph for U+0E01"), std::string::npos) << said;
+    EXPECT_EQ(said.find("U+0E01"), said.rfind("U+0E01")) << said;
+
+    // The ideographic space only moves the pen; switching back empties the cache.
+    ClearScreen();
+    EXPECT_EQ(DrawTextAt(100, 200, "\xE3\x80\x80", MakeColor(255, 255, 255), 0), 0);
+    ReadBack();
+    EXPECT_EQ(Bounds(0), (std::vector<int>{0, 0, 0, 0}));
+    SetTextEncoding(TextEncoding::ShiftJis);
+    EXPECT_EQ(FindGlyph(font, 0x00E9), nullptr);
+    ClearScreen();
+    EXPECT_EQ(DrawTextAt(100, 100, "F12...セーブして終了", MakeColor(255, 255, 255), 0), 0);
+    ReadBack();
+    EXPECT_TRUE(pixels_ == shiftJis);
+}
+
 TEST_F(TextTest, BrightnessMultipliesTheTextColour)
 {
     SetDrawBrightness(128, 128, 128);
