@@ -1,6 +1,6 @@
 # Writes a compiled message catalogue (INPUT, a .mo file) into a C++ source
 # (OUTPUT) as the bytes of kCatalogue<NAME>, with its size.
-#   cmake -DINPUT=en.mo -DOUTPUT=catalogue_en.cpp -DNAME=English -P embed_catalogue.cmake
+#   cmake -DINPUT=en.mo -DOUTPUT=catalogue_en.cpp -DNAME=_en -P embed_catalogue.cmake
 file(READ "${INPUT}" bytes HEX)
 string(LENGTH "${bytes}" digits)
 math(EXPR size "${digits} / 2")

@@ -6,9 +6,8 @@
 
 #include "game/show/language.h"
 
-// "ja" or "en"; -1 for anything else.
-int LanguageFromName(const std::string& name);
-// The system's: Japanese where the user's language (a locale name such as
-// "ja_JP.UTF-8", or a tag such as "ja-JP") is Japanese, English elsewhere.
+// The system's: the language built that the user's language is (a locale
+// name such as "fr_FR.UTF-8", or a tag such as "fr-FR"), English for one
+// the game is not built in.
 Language LanguageOfLocale(const std::string& locale);
 Language SystemLanguage();

@@ -113,8 +113,8 @@ const char* const kRunUsage =
     "                                      (kept in settings.ini beside the save)\n"
     "  --smooth on|off                     motion drawn at the display's rate between the\n"
     "                                      20 Hz rule frames, or once per rule frame (kept)\n"
-    "  --language ja|en                    the language of what the game shows (kept; the\n"
-    "                                      system's by default)\n"
+    "  --language CODE                     the language of what the game shows: ja, en or\n"
+    "                                      another built in (kept; the system's by default)\n"
     "  --reset-settings                    settings.ini back to its defaults\n"
     "  --demo SECONDS [--load SAVE]        the machine plays itself for that long; nothing is saved\n"
     "  --screenshot FILE.png               the last frame shown, written when the run ends\n"
@@ -167,7 +167,6 @@ int PickLevel(const std::string& flag, const std::string& value, std::string& er
 constexpr const char* kWindowSizeNames[] = {"640x480", "800x600", "1024x768"};   // windowSize 0, 1, 2
 constexpr const char* kMedalModelNames[] = {"detailed", "low-cost"};             // medalModel 0, 1
 constexpr const char* kSmoothNames[] = {"off", "on"};                             // smooth 0, 1
-constexpr const char* kLanguageNames[] = {"ja", "en"};                            // Language 0, 1
 
 // The command line's options: each sets its part of the options from its
 // value (or from its name alone), or says what is wrong.
@@ -224,8 +223,15 @@ constexpr RunOption kRunOptionTable[] = {
          return (o.smooth = PickValue(f, v, kSmoothNames, e)) >= 0;
      }},
     {"--language", true,
-     [](const std::string& f, const std::string& v, RunOptions& o, std::string& e) {
-         return (o.language = PickValue(f, v, kLanguageNames, e)) >= 0;
+     [](const std::string&, const std::string& v, RunOptions& o, std::string&) {
+         // A language the game is not built in is said, and English shown.
+         Language language = Language::English;
+         if (!FindLanguage(v, language)) {
+             std::fprintf(stderr, "vaduvadoz: the game is not built in '%s' (it speaks %s): English it is\n",
+                          TerminalText(v).c_str(), BuiltLanguageList().c_str());
+         }
+         o.language = static_cast<int>(language);
+         return true;
      }},
     {"--reset-settings", false,
      [](const std::string&, const std::string&, RunOptions& o, std::string&) { return o.resetSettings = true; }},

@@ -9,8 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/file/whole_file.h"
 #include "engine/file/ini_reader.h"
+#include "engine/file/whole_file.h"
+#include "game/show/language.h"
 
 namespace {
 
@@ -28,7 +29,17 @@ struct SettingEntry {
 constexpr const char* kAntialiasingWords[] = {"auto", "on", "off", nullptr};
 constexpr const char* kResolutionWords[] = {"auto", "window", "screen", nullptr};
 constexpr const char* kFullScreenWords[] = {"record", "no", "yes", nullptr};   // -1, 0, 1 as 0, 1, 2
-constexpr const char* kLanguageWords[] = {"auto", "ja", "en", nullptr};        // -1, 0, 1 as 0, 1, 2
+// "auto" and the languages built: -1, 0, 1, ... as 0, 1, 2, ...
+const char* const* LanguageWords()
+{
+    static const std::vector<const char*> words = [] {
+        std::vector<const char*> w{"auto"};
+        for (int i = 0; i < LanguageCount(); ++i) w.push_back(LanguageName(static_cast<Language>(i)));
+        w.push_back(nullptr);
+        return w;
+    }();
+    return words.data();
+}
 
 #define SETTING_INT(member)                                                  \
     [](const PlayerSettings& s) { return static_cast<int>(s.member); },      \
@@ -38,7 +49,7 @@ constexpr const char* kLanguageWords[] = {"auto", "ja", "en", nullptr};        /
     [](PlayerSettings& s, int v) { s.member = v != 0; }
 
 const SettingEntry kSettingEntries[] = {
-    {"general", "language", 0, 2, kLanguageWords,
+    {"general", "language", 0, LanguageCount(), LanguageWords(),
      [](const PlayerSettings& s) { return s.language + 1; }, [](PlayerSettings& s, int v) { s.language = v - 1; }},
     {"window", "x", -kLargestWindowSide, kLargestWindowSide, nullptr, SETTING_INT(windowX)},
     {"window", "y", -kLargestWindowSide, kLargestWindowSide, nullptr, SETTING_INT(windowY)},

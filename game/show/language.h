@@ -13,9 +13,18 @@
 
 #include <string>
 
+// Japanese, the game's own, and English, the fallback of every other
+// language, always; the others follow po/LINGUAS (2 and up, in its order).
 enum class Language : int { Japanese = 0, English = 1 };
 
-const char* LanguageName(Language language);   // "ja", "en"
+int LanguageCount();                           // the languages built, Japanese with them
+const char* LanguageName(Language language);   // "ja", "en", ...: its code
+// The language built whose code the name is, or begins a locale's or a
+// tag's name with ("fr", "fr_FR.UTF-8", "fr-CA"); false for a language the
+// game is not built in.
+bool FindLanguage(const std::string& name, Language& language);
+// The codes of the languages built, in order: "ja, en, ...".
+std::string BuiltLanguageList();
 void SetLanguage(Language language);
 Language GetLanguage();
 // `japanese` is a literal (or a text that lasts the run): the translation is

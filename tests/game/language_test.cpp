@@ -30,9 +30,37 @@ TEST_F(LanguageTest, TheLocaleChoosesJapaneseOnlyForJapanese)
         {"fr-FR", Language::English},
     };
     for (const auto& c : cases) EXPECT_EQ(LanguageOfLocale(c.locale), c.language) << c.locale;
-    EXPECT_EQ(LanguageFromName("en"), 1);
-    EXPECT_EQ(LanguageFromName("ja"), 0);
-    EXPECT_EQ(LanguageFromName("de"), -1);
+}
+
+TEST_F(LanguageTest, TheLanguagesBuiltAreFoundByTheirCodes)
+{
+    EXPECT_EQ(std::string(LanguageName(Language::Japanese)), "ja");
+    EXPECT_EQ(std::string(LanguageName(Language::English)), "en");
+    EXPECT_EQ(BuiltLanguageList().substr(0, 6), "ja, en");
+    const struct {
+        const char* name;
+        bool found;
+        Language language;
+    } cases[] = {
+        {"ja", true, Language::Japanese}, {"en", true, Language::English}, {"EN", true, Language::English},
+        {"en_GB.UTF-8", true, Language::English}, {"en-US", true, Language::English}, {"eng", false, Language::English},
+        {"", false, Language::English}, {"e", false, Language::English}, {"xx", false, Language::English},
+    };
+    for (const auto& c : cases) {
+        Language language = Language::English;
+        EXPECT_EQ(FindLanguage(c.name, language), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(language, c.language) << c.name;
+        }
+    }
+    for (int i = 0; i < LanguageCount(); ++i) {
+        Language language = Language::Japanese;
+        ASSERT_TRUE(FindLanguage(LanguageName(static_cast<Language>(i)), language)) << i;
+        EXPECT_EQ(static_cast<int>(language), i);
+    }
+    // A language out of the table is shown as English.
+    SetLanguage(static_cast<Language>(LanguageCount()));
+    EXPECT_EQ(GetLanguage(), Language::English);
 }
 
 TEST_F(LanguageTest, JapaneseIsTheTextItselfAndEnglishTheCataloguesTranslation)

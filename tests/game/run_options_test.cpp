@@ -73,7 +73,7 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithAMessage)
         {"--window", "1280x720"}, {"--window", "800X600"}, {"--window"}, {"--medals", "shiny"}, {"--medals"},
         {"--demo", "0"}, {"--demo", "nan"}, {"--demo", "5s"}, {"--load", "x.dat"}, {"--full-screen"}, {"-w"},
         {"--record"}, {"--save-to", "x.dat"}, {"--replay", "j", "--record", "k"}, {"--replay", "j", "--demo", "5", "--load", "x.dat"},
-        {"--replay", "j", "--window", "800x600"}, {"--replay", "j", "--fullscreen"}, {"--language", "fr"}, {"--language"},
+        {"--replay", "j", "--window", "800x600"}, {"--replay", "j", "--fullscreen"}, {"--language"},
     };
     for (const auto& args : bad) {
         RunOptions options;
@@ -85,6 +85,25 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithAMessage)
     std::string error;
     Parse({"--window", "1280x720"}, options, error);
     EXPECT_NE(error.find("640x480, 800x600 or 1024x768"), std::string::npos) << error;
+}
+
+// A language the game is not built in is said, and the game goes on in English.
+TEST(RunOptionsTest, ALanguageNotBuiltIsSaidAndEnglishShown)
+{
+    const struct {
+        const char* name;
+        int language;
+        bool said;
+    } cases[] = {{"ja", 0, false}, {"en", 1, false}, {"en_GB", 1, false}, {"xx", 1, true}, {"de", 1, true}};
+    for (const auto& c : cases) {
+        RunOptions options;
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Parse({"--language", c.name}, options, error)) << c.name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(options.language, c.language) << c.name;
+        EXPECT_EQ(said.find("not built in") != std::string::npos, c.said) << c.name << ": " << said;
+    }
 }
 
 TEST(RunOptionsTest, SettingsGoIntoTheRecordAndOnlyThoseGiven)

@@ -22,6 +22,6 @@ std::string PlatformOperatingSystemLine(); // "Linux 6.1.0-18-amd64 ( Build 1 SM
 bool ReadMemoryFacts(double& totalMegabytes, double& availableMegabytes);
 // The user's language as the system names it: the locale of messages
 // (LC_ALL, LC_MESSAGES, LANG: "ja_JP.UTF-8"; a page's is its browser's
-// language), or on Windows the user's interface language ("ja", "en").
+// language), or on Windows the user's interface language ("ja-JP", "fr-FR").
 // Empty when none is set.
 std::string PlatformUserLanguage();

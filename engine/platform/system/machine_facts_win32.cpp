@@ -8,7 +8,12 @@
 
 std::string PlatformUserLanguage()
 {
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en";
+    // The interface language's tag ("fr-FR"), as a locale names it elsewhere.
+    wchar_t tag[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), tag, LOCALE_NAME_MAX_LENGTH, 0) <= 0) return "";
+    std::string text;
+    for (const wchar_t* c = tag; *c && *c < 0x80; ++c) text += static_cast<char>(*c);
+    return text;
 }
 
 std::string PlatformOperatingSystemLine()
