@@ -38,7 +38,7 @@
   }
   Module.persistFiles = persist;
 
-  // --language ja|en, and --record NAME, --replay NAME, --save-to NAME and --screenshot NAME from
+  // --language CODE, and --record NAME, --replay NAME, --save-to NAME and --screenshot NAME from
   // the address (?record=NAME ...): NAME is a plain file name in the user's
   // folder, so the address can name nothing else. An empty or other name is
   // refused: the game does not start (status 2, as the program refuses a
@@ -47,8 +47,10 @@
   function argumentsFromAddress() {
     var args = [];
     var query = new URLSearchParams(window.location.search);
-    var language = query.get('language');   // ?language=ja|en, as --language
-    if (language === 'ja' || language === 'en') args.push('--language', language);
+    // ?language=CODE, as --language: a code or a tag ("fr", "fr-CA"); the game
+    // says so of one it is not built in and shows English, as the page does.
+    var language = query.get('language');
+    if (language !== null && /^[A-Za-z]{2,3}([-_][A-Za-z0-9]{1,8})?$/.test(language)) args.push('--language', language);
     ['record', 'replay', 'save-to', 'screenshot'].forEach(function (option) {
       var name = query.get(option);
       if (name === null || refused) return;

@@ -3,13 +3,20 @@
 //
 // The words: the page's Japanese is the message id of the game's catalogues
 // (po/<language>.po, compiled as <language>.mo beside the page); the page
-// speaks the language the game does (?language=ja|en in the address, else
-// the browser's language: Japanese for Japanese, English elsewhere).
+// speaks the language the game does: the one ?language= names in the
+// address, else the browser's, where the game is built in it
+// (builtLanguages, languages.js), and English elsewhere.
 'use strict';
+function builtLanguageOf(name) {
+  var code = /^([a-z]{2,3})(?:[-_.@]|$)/i.exec(name || '');
+  if (!code) return null;
+  code = code[1].toLowerCase();
+  return builtLanguages.indexOf(code) >= 0 ? code : null;
+}
 var pageLanguage = (function () {
   var asked = new URLSearchParams(window.location.search).get('language');
-  if (asked === 'ja' || asked === 'en') return asked;
-  return /^ja(\b|[-_])/i.test(navigator.language || '') ? 'ja' : 'en';
+  if (asked !== null) return builtLanguageOf(asked) || 'en';
+  return builtLanguageOf(navigator.language) || 'en';
 })();
 var pageCatalogue = null;   // message id -> translation, once the catalogue has come
 

@@ -1,8 +1,8 @@
 # cmake -DFOLDER=... -DTEMPLATE=... -P service_worker.cmake - writes
 # FOLDER/service-worker.js from TEMPLATE: the files the page is made of
-# (FOLDER/page-files.txt, a copy of web/page_files.txt), kept by the worker,
-# and a version that is the hash of all of them, so that any new build is a
-# new worker with a cache of its own. Then every file but the pictures, the
+# (FOLDER/page-files.txt: web/page_files.txt's and the languages'), kept by
+# the worker, and a version that is the hash of all of them, so that any new
+# build is a new worker with a cache of its own. Then every file but the pictures, the
 # worker too, gets its gzip copy beside it (FILE.gz), as a web server sends
 # it (scripts/serve-web does).
 file(STRINGS ${FOLDER}/page-files.txt files REGEX "^[^#]")

@@ -81,7 +81,9 @@ echo "ok: the journal recorded in the page replays in the page to the same save 
 # (What it played is in the save: the pusher has moved and the clicks dropped medals.)
 ! cmp -s hidden.dat damaged-after.dat || { echo "FAIL: the hidden page's save is the one it started from"; exit 1; }
 cmp -s hidden.dat reopened.dat ||
-  { echo "FAIL: the page hidden and closed saved credit $(field hidden.dat credit), the next visit found $(field reopened.dat credit)"; exit 1; }
+  { echo "FAIL: the page hidden and closed saved credit $(field hidden.dat credit), the next visit found $(field reopened.dat credit)";
+    "$build/vaduvadoz-sim" --fields hidden.dat > a.txt; "$build/vaduvadoz-sim" --fields reopened.dat > b.txt;
+    diff a.txt b.txt | head -20; exit 1; }
 echo "ok: a page hidden and closed without F12 saved credit $(field hidden.dat credit), and the next visit resumed it"
 
 # A new game's three drops and ten seconds of play, kept through a reload, a

@@ -287,8 +287,12 @@ try {
     return meanOf(await canvasShot(b), kCreditDigits) !== creditBefore;
   }, 60);
   for (let i = 0; i < 4; i++) await clickADrop(b, 400 + 40 * i, 330);
+  // Hidden as a tab is hidden: both of what the page and the program read
+  // (the program's window then stands still, so that what the page saves
+  // now is what the next visit finds, whenever the page saves again).
   const saves = await b.evaluate(`new Promise((resolve) => {
     Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
     Module.persistFiles(() => resolve(Module.pageSaves || 0));
   })`);
