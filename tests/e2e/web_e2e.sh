@@ -66,12 +66,26 @@ echo "ok: clicks on the table dropped medals: the credit saved in the browser is
 resumed=$(field resumed.dat credit)
 [ "$resumed" -ge "$recorded" ] && [ "$resumed" -lt 500 ] ||
   { echo "FAIL: the reload started with credit $resumed, the save held $recorded"; exit 1; }
-save_medals recorded.dat > before.txt
-save_medals resumed.dat > after.txt
-shared=$(awk 'NR == FNR { x[$1] = $2; z[$1] = $3; next } ($1 in x) && ($2 - x[$1]) ^ 2 + ($3 - z[$1]) ^ 2 < 1600' before.txt after.txt | wc -l)
-[ "$shared" -ge $(($(wc -l < before.txt) * 9 / 10)) ] ||
-  { echo "FAIL: of $(wc -l < before.txt) medals saved, $shared came back where they were"; exit 1; }
-echo "ok: a reload resumed the save: credit $resumed, $shared of $(wc -l < before.txt) medals where they were"
+# The medals come back: each one saved is in play again in its slot, and
+# those that lay on the table (states 5 and 6) where they lay. (The save was
+# made just after the drops: the medals on their way down go on falling for
+# the moments the reloaded game plays before its F12, however long a busy
+# machine makes them.)
+medals_with_state() {
+  "$build/vaduvadoz-sim" --fields "$1" | awk -F'[][ ]+' '
+    $1 == "medalState" && $3 != 0 { state[$2] = $3 }
+    $1 == "medalX" { x[$2] = $3 }
+    $1 == "medalZ" { z[$2] = $3 }
+    END { for (i = 0; i < 1000; i++) if (i in state) printf "%d %d %d %d\n", i, x[i], z[i], state[i] }'
+}
+medals_with_state recorded.dat > before.txt
+medals_with_state resumed.dat > after.txt
+read -r saved back resting kept < <(awk 'NR == FNR { x[$1] = $2; z[$1] = $3; s[$1] = $4; next }
+  { live[$1] = 1; if (($1 in x) && (s[$1] == 5 || s[$1] == 6) && ($2 - x[$1]) ^ 2 + ($3 - z[$1]) ^ 2 < 1600) near++ }
+  END { for (i in x) { n++; if (i in live) b++; if (s[i] == 5 || s[i] == 6) r++ }; print n + 0, b + 0, r + 0, near + 0 }' before.txt after.txt)
+[ "$back" -ge $((saved * 9 / 10)) ] && [ "$kept" -ge $((resting * 9 / 10)) ] ||
+  { echo "FAIL: of $saved medals saved, $back came back into play, and of the $resting on the table $kept where they lay"; exit 1; }
+echo "ok: a reload resumed the save: credit $resumed, $back of $saved medals in play again, $kept of the $resting on the table where they lay"
 
 cmp -s recorded.dat replayed.dat || { echo "FAIL: the journal recorded in the page replays to another save";
   "$build/vaduvadoz-sim" --fields recorded.dat > a.txt; "$build/vaduvadoz-sim" --fields replayed.dat > b.txt;
