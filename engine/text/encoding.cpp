@@ -4,7 +4,6 @@
 #include "engine/platform/system/code_page.h"
 #include "engine/platform/system/plain_file.h"
 #include "engine/platform/system/utf8.h"
-#include "engine/text/font.h"
 
 std::string TextToUtf8(const char* text)
 {
@@ -14,16 +13,6 @@ std::string TextToUtf8(const char* text)
 std::string Utf8ToText(const std::string& utf8)
 {
     return Utf8ToShiftJis(utf8);
-}
-
-size_t CharacterBytesAt(const std::string& text, size_t at)
-{
-    if (GetTextEncoding() == TextEncoding::Utf8) {
-        size_t length = 1;
-        DecodeUtf8(text, at, length);
-        return length;
-    }
-    return at + 1 < text.size() && IsCp932Lead(static_cast<unsigned char>(text[at])) ? 2 : 1;
 }
 
 uint32_t ShiftJisCodePoint(uint16_t character)

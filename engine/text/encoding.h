@@ -1,7 +1,7 @@
 // encoding.h - the engine's text encoding: every string the engine keeps and
 // the game writes is Shift_JIS (a translation is drawn from UTF-8, font.h's
 // TextEncoding); these turn it to and from UTF-8 (the catalogues, the
-// terminal) and tell its characters apart.
+// terminal) and read its characters.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,6 @@
 
 std::string TextToUtf8(const char* text);          // invalid bytes become '?'
 std::string Utf8ToText(const std::string& utf8);   // what Shift_JIS cannot write becomes '?'
-// The bytes of the character at `at` in the encoding the text is drawn in
-// (font.h's TextEncoding): in Shift_JIS 2 for a lead byte with its trail
-// byte after it, else 1; in UTF-8 the well-formed character's length, else 1.
-size_t CharacterBytesAt(const std::string& text, size_t at);
 // The Unicode code point of a Shift_JIS character given as its first byte +
 // its second x 256 (as the glyph caches key it); 0 when it has none.
 uint32_t ShiftJisCodePoint(uint16_t character);

@@ -239,6 +239,13 @@ bool IsBlankCharacter(uint16_t character)
     return character == kSpace || character == (g_encoding == TextEncoding::Utf8 ? kIdeographicSpace : kFullWidthSpace);
 }
 
+size_t CharacterBytesAt(const std::string& text, size_t at)
+{
+    int bytes = 1;
+    if (at < text.size()) CharacterAt(text.c_str(), static_cast<int>(text.size()), static_cast<int>(at), 1, bytes);
+    return static_cast<size_t>(bytes);
+}
+
 uint16_t CharacterAt(const char* text, int length, int at, int charSetIndex, int& bytes)
 {
     if (g_encoding == TextEncoding::Utf8) {

@@ -8,7 +8,9 @@
 // it is made again whenever they change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/handle.h"
 
@@ -76,3 +78,7 @@ void GlyphCellPosition(const FontView& view, int slot, int& x, int& y);
 uint16_t CharacterAt(const char* text, int length, int at, int charSetIndex, int& bytes);
 // A blank of the encoding (a space, an ideographic space): advances the pen, draws nothing.
 bool IsBlankCharacter(uint16_t character);
+// The bytes of the character at `at` in the encoding the text is drawn in:
+// in Shift_JIS 2 for a lead byte with its trail byte after it, else 1; in
+// UTF-8 the well-formed character's length, else 1.
+size_t CharacterBytesAt(const std::string& text, size_t at);

@@ -736,10 +736,10 @@ private:
     }
 
     // The period's steps on the screen and the system clock.
-    int32_t Now() override { return GetNowMilliseconds(); }
+    int32_t PeriodClock() override { return GetNowMilliseconds(); }
     // Sleeps to about a millisecond before the time, then reads the clock for the rest.
-    void WaitUntil(int32_t since, int32_t ms) override { ::WaitUntil(since, ms); }
-    bool Draw(int k, int frames) override
+    void PeriodWait(int32_t since, int32_t ms) override { ::WaitUntil(since, ms); }
+    bool PeriodDraw(int k, int frames) override
     {
         if (k > 1 && ClearScreen() != 0) return false;
         if (playing_) DrawSceneBetween(static_cast<float>(k) / frames);
@@ -751,8 +751,8 @@ private:
         End(EndRun(options_, shown_));
         return false;
     }
-    void Submit() override { SubmitDrawing(); }   // the driver draws the frame while the loop waits
-    void Present() override
+    void PeriodSubmit() override { SubmitDrawing(); }   // the driver draws the frame while the loop waits
+    void PeriodPresent() override
     {
         // --screenshot: each frame is copied before it is shown, so that every
         // way out writes the last frame the player saw.

@@ -81,22 +81,22 @@ FramePace FramePacer::EndPeriod(int32_t now, int frames)
 bool PlayPeriod(FramePacer& pacer, int first, int frames, PeriodSteps& steps)
 {
     const auto since = [&steps](int32_t start) {
-        return static_cast<int32_t>((static_cast<uint32_t>(steps.Now()) - static_cast<uint32_t>(start)) & 0x7FFFFFFFu);
+        return static_cast<int32_t>((static_cast<uint32_t>(steps.PeriodClock()) - static_cast<uint32_t>(start)) & 0x7FFFFFFFu);
     };
     for (int k = first; k <= frames; ++k) {
-        if (k < frames && !pacer.Draws(k, frames, steps.Now())) continue;
-        const int32_t drawStart = steps.Now();
-        if (!steps.Draw(k, frames)) return false;
+        if (k < frames && !pacer.Draws(k, frames, steps.PeriodClock())) continue;
+        const int32_t drawStart = steps.PeriodClock();
+        if (!steps.PeriodDraw(k, frames)) return false;
         const int32_t drawn = since(drawStart);
-        steps.Submit();
+        steps.PeriodSubmit();
         if (k == frames) {
-            const int32_t now = steps.Now();
-            steps.WaitUntil(now, pacer.EndPeriod(now, frames).wait);
+            const int32_t now = steps.PeriodClock();
+            steps.PeriodWait(now, pacer.EndPeriod(now, frames).wait);
         } else {
-            steps.WaitUntil(pacer.PeriodStart(), DisplayFrameTime(k, frames));
+            steps.PeriodWait(pacer.PeriodStart(), DisplayFrameTime(k, frames));
         }
-        const int32_t presentStart = steps.Now();
-        steps.Present();
+        const int32_t presentStart = steps.PeriodClock();
+        steps.PeriodPresent();
         pacer.Measured(drawn + since(presentStart));
     }
     return true;

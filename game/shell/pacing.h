@@ -116,13 +116,13 @@ private:
 // clock).
 class PeriodSteps {
 public:
-    virtual int32_t Now() = 0;
-    virtual void WaitUntil(int32_t since, int32_t ms) = 0;   // until ms after since
+    virtual int32_t PeriodClock() = 0;
+    virtual void PeriodWait(int32_t since, int32_t ms) = 0;   // until ms after since
     // Display frame k of `frames` drawn (the screen cleared first when k > 1);
     // false: the period stops here, nothing more drawn or presented.
-    virtual bool Draw(int k, int frames) = 0;
-    virtual void Submit() = 0;    // the draws handed to the driver before the wait
-    virtual void Present() = 0;
+    virtual bool PeriodDraw(int k, int frames) = 0;
+    virtual void PeriodSubmit() = 0;    // the draws handed to the driver before the wait
+    virtual void PeriodPresent() = 0;
 
 protected:
     ~PeriodSteps() = default;
@@ -131,5 +131,5 @@ protected:
 // Plays display frames first .. frames of the pacer's period: each before
 // the last only where the pacer lets it (Draws), presented at its time
 // (DisplayFrameTime); the last at the period's end, which the pacer reads
-// once (EndPeriod). False when a Draw stopped the period.
+// once (EndPeriod). False when PeriodDraw stopped the period.
 bool PlayPeriod(FramePacer& pacer, int first, int frames, PeriodSteps& steps);

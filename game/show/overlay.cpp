@@ -1,7 +1,6 @@
 // overlay.cpp - boxes and text for the player's aids.
 #include "game/show/overlay.h"
 
-#include "engine/text/encoding.h"
 #include "engine/text/font.h"
 #include "engine/text/string.h"
 #include "game/show/assets.h"

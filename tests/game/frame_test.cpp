@@ -198,17 +198,17 @@ public:
     std::map<int, int32_t> lastSubmitMs;   // period -> the handing over of its last frame
     std::vector<Shown> shown;
 
-    int32_t Now() override { return now; }
-    void WaitUntil(int32_t since, int32_t ms) override { now = std::max(now, since + ms); }
-    bool Draw(int k, int frames) override
+    int32_t PeriodClock() override { return now; }
+    void PeriodWait(int32_t since, int32_t ms) override { now = std::max(now, since + ms); }
+    bool PeriodDraw(int k, int frames) override
     {
         now += 4;
         drawing_ = k;
         last_ = k == frames;
         return true;
     }
-    void Submit() override { now += last_ && lastSubmitMs.count(period) ? lastSubmitMs[period] : 1; }
-    void Present() override
+    void PeriodSubmit() override { now += last_ && lastSubmitMs.count(period) ? lastSubmitMs[period] : 1; }
+    void PeriodPresent() override
     {
         shown.push_back(Shown{period, drawing_, now});
         now += 1;
