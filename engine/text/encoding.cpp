@@ -10,11 +10,6 @@ std::string TextToUtf8(const char* text)
     return ShiftJisToUtf8(text);
 }
 
-std::string Utf8ToText(const std::string& utf8)
-{
-    return Utf8ToShiftJis(utf8);
-}
-
 uint32_t ShiftJisCodePoint(uint16_t character)
 {
     if (character < 0x80) return character;

@@ -1,6 +1,6 @@
 // encoding.h - the engine's text encoding: every string the engine keeps and
 // the game writes is Shift_JIS (a translation is drawn from UTF-8, font.h's
-// TextEncoding); these turn it to and from UTF-8 (the catalogues, the
+// TextEncoding); these turn it into UTF-8 (the catalogues, the
 // terminal) and read its characters.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include <string>
 
 std::string TextToUtf8(const char* text);          // invalid bytes become '?'
-std::string Utf8ToText(const std::string& utf8);   // what Shift_JIS cannot write becomes '?'
 // The Unicode code point of a Shift_JIS character given as its first byte +
 // its second x 256 (as the glyph caches key it); 0 when it has none.
 uint32_t ShiftJisCodePoint(uint16_t character);
